@@ -1,0 +1,29 @@
+// The local console of a logtally run: banner, completion bar with its
+// percentage, and the program status line.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace analyzer {
+
+struct ProgressDisplay {
+  platform::Console& console;
+  // What the bar and the percentage show now, so that a line that changes
+  // neither costs no console write; -1 before the first update.
+  int shownCells = -1;
+  int shownPercent = -1;
+};
+
+void showStartScreen(ProgressDisplay& display);
+// Redraws the bar and percentage for bytesRead of totalLength.
+void updateProgress(ProgressDisplay& display, std::uint64_t bytesRead, std::uint64_t totalLength);
+void showStatus(ProgressDisplay& display, std::string_view text);
+
+// floor(bytesRead / totalLength * scale) in extended precision; a total of 0
+// counts as complete.
+int progressFraction(std::uint64_t bytesRead, std::uint64_t totalLength, int scale);
+
+}  // namespace analyzer

@@ -1,0 +1,53 @@
+// Files as the programs see them: an input file read in blocks, and an output
+// file that replaces its target only when it is committed. Both are opened by
+// DOS path (see dos_path.h); every host error is raised as a Failure with the
+// DOS message for its cause.
+//
+// An output file is saved crash-safely: the bytes go to a temporary in the
+// target's own directory, which commit() syncs and renames over the target and
+// then syncs the directory. Until commit() the target is untouched; an output
+// file destroyed without commit() removes its temporary. Where no temporary can
+// be created although the target itself is writable (a writable file in a
+// read-only directory), the target is written in place instead, and then what
+// was written stays when the file is destroyed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/system_calls.h"
+
+namespace platform {
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads up to count bytes; 0 at the end of the file.
+  virtual std::size_t read(char* buffer, std::size_t count) = 0;
+  // The size of the file in bytes when it was opened.
+  virtual std::uint64_t size() const = 0;
+};
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual void write(const char* bytes, std::size_t count) = 0;
+  // Makes what was written the target's content. Called once, last.
+  virtual void commit() = 0;
+};
+
+// Opens an existing regular file for reading.
+std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath);
+
+// Starts the crash-safe save of the file at dosPath.
+std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath);
+
+// In-memory files, for tests and for work that needs no disk.
+std::unique_ptr<InputFile> memoryInputFile(std::string bytes);
+// Appends to target as written; commit() does nothing more.
+std::unique_ptr<OutputFile> memoryOutputFile(std::string& target);
+
+}  // namespace platform

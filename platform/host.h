@@ -1,0 +1,23 @@
+// Everything a run takes from the host, bundled so that tests can give a run
+// an in-memory screen, a fixed date and a file layer that fails on demand.
+#pragma once
+
+#include <functional>
+
+#include "platform/console.h"
+#include "platform/system_calls.h"
+#include "platform/system_date.h"
+
+namespace platform {
+
+struct Host {
+  SystemCalls& calls;
+  Console& console;
+  std::function<CalendarDate()> today;
+  // True when standard input and standard output are both the console.
+  std::function<bool()> consoleIsInteractive;
+  // Pauses briefly, discards typed-ahead keys and waits for one key, unechoed.
+  std::function<void()> waitForKey;
+};
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace platform {
+namespace {
+
+class MemoryInputFile final : public InputFile {
+ public:
+  explicit MemoryInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read(char* buffer, std::size_t count) override {
+    std::size_t n = std::min(count, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  std::uint64_t size() const override { return bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+class MemoryOutputFile final : public OutputFile {
+ public:
+  explicit MemoryOutputFile(std::string& target) : target_(target) {}
+  void write(const char* bytes, std::size_t count) override { target_.append(bytes, count); }
+  void commit() override {}
+
+ private:
+  std::string& target_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> memoryInputFile(std::string bytes) {
+  return std::make_unique<MemoryInputFile>(std::move(bytes));
+}
+
+std::unique_ptr<OutputFile> memoryOutputFile(std::string& target) {
+  return std::make_unique<MemoryOutputFile>(target);
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#include "platform/system_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+int SystemCalls::open(const char* path, int flags, mode_t mode) {
+  int fd;
+  do fd = ::open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+ssize_t SystemCalls::read(int fd, void* buffer, size_t count) {
+  ssize_t n;
+  do n = ::read(fd, buffer, count);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t SystemCalls::write(int fd, const void* buffer, size_t count) {
+  ssize_t n;
+  do n = ::write(fd, buffer, count);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
+int SystemCalls::fsync(int fd) { return ::fsync(fd); }
+int SystemCalls::close(int fd) { return ::close(fd); }
+int SystemCalls::fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int SystemCalls::stat(const char* path, struct stat* info) { return ::stat(path, info); }
+int SystemCalls::lstat(const char* path, struct stat* info) { return ::lstat(path, info); }
+ssize_t SystemCalls::readlink(const char* path, char* buffer, size_t size) {
+  return ::readlink(path, buffer, size);
+}
+int SystemCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+int SystemCalls::unlink(const char* path) { return ::unlink(path); }
+int SystemCalls::mkstemp(char* pathTemplate) { return ::mkostemp(pathTemplate, O_CLOEXEC); }
+int SystemCalls::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int SystemCalls::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+uid_t SystemCalls::geteuid() { return ::geteuid(); }
+
+bool SystemCalls::listDirectory(const char* path, std::vector<std::string>& names) {
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return false;
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  int error = errno;
+  ::closedir(directory);
+  errno = error;
+  return error == 0;
+}
+
+SystemCalls& hostSystemCalls() {
+  static SystemCalls calls;
+  return calls;
+}
+
+}  // namespace platform

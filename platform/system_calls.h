@@ -1,0 +1,42 @@
+// The seam between the programs and the host's file system. Every file
+// operation of both programs goes through one SystemCalls object, so tests can
+// make any of them fail with a chosen errno at a chosen call. The methods keep
+// the POSIX contracts: -1 (or nullptr) and errno on failure.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class SystemCalls {
+ public:
+  virtual ~SystemCalls() = default;
+
+  virtual int open(const char* path, int flags, mode_t mode);
+  virtual ssize_t read(int fd, void* buffer, size_t count);
+  virtual ssize_t write(int fd, const void* buffer, size_t count);
+  virtual int fsync(int fd);
+  virtual int close(int fd);
+  virtual int fstat(int fd, struct stat* info);
+  virtual int stat(const char* path, struct stat* info);
+  virtual int lstat(const char* path, struct stat* info);
+  virtual ssize_t readlink(const char* path, char* buffer, size_t size);
+  virtual int rename(const char* from, const char* to);
+  virtual int unlink(const char* path);
+  // mkstemp semantics: the trailing XXXXXX of pathTemplate is replaced.
+  virtual int mkstemp(char* pathTemplate);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
+  // The names in a directory, "." and ".." left out; false and errno on failure.
+  virtual bool listDirectory(const char* path, std::vector<std::string>& names);
+  virtual uid_t geteuid();
+};
+
+// The real host calls.
+SystemCalls& hostSystemCalls();
+
+}  // namespace platform

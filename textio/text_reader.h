@@ -1,0 +1,57 @@
+// Sequential text files read by fields, numbers and lines, by the DOS rules
+// that decide what the configuration, the statistics file and the activity log
+// mean: a CR ends a line (an LF directly after it is consumed with it), an LF
+// elsewhere belongs to the text, a character 0 is dropped wherever it stands
+// and a character 26 ends the readable content.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+#include "platform/system_calls.h"
+
+namespace textio {
+
+// One contiguous run of a line's characters, straight from the read buffer.
+// A line arrives as one or more pieces; the last one has endsLine set.
+struct LinePiece {
+  std::string_view text;  // valid until the next read from the reader
+  bool endsLine;
+};
+
+class TextReader {
+ public:
+  explicit TextReader(std::unique_ptr<platform::InputFile> file);
+
+  // The next text field; "Input past end of file" when nothing is left.
+  std::string readField();
+  // The next numeric field through the number-reading rule, as a 32-bit float.
+  float readNumber();
+  // The next line without its line end; "Input past end of file" when nothing is left.
+  std::string readLine();
+  // The next piece of the current line (see LinePiece). Call only when
+  // !atEnd() or while a line is unfinished; the concatenated pieces of a line
+  // are what readLine would return.
+  LinePiece readLinePiece();
+  // True at the end of the file or at a character 26. Consumes nothing.
+  bool atEnd();
+  // Every byte of the file, character 26 and what follows included.
+  std::uint64_t fileLength() const;
+  void close();
+
+ private:
+  std::unique_ptr<platform::InputFile> file_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  bool ended_ = false;
+  bool lineOpen_ = false;
+  bool afterInLineLf_ = false;
+};
+
+TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath);
+
+}  // namespace textio
