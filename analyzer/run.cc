@@ -23,7 +23,7 @@ void writeBulletin(platform::Host& host, ProgressDisplay& display, StatTable& ta
   takeCallTotal(table);
   showStatus(display, "Now Generating Bulletin");
   StatTable copy = makeBulletinCopy(table);
-  textio::TextWriter writer = openForWriting(host.calls, config.bulletinPath);
+  textio::TextWriter writer = textio::openForWriting(host.calls, config.bulletinPath);
   writeSummaryPage(writer, copy, config, host.today());
   writeActivityPage(writer, copy, config);
   writer.close();

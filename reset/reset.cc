@@ -29,7 +29,7 @@ int runTallyclear(platform::Host& host) {
     atStep(5100, [&] { showBanner(host.console); });
     textio::Config config = atStep(1010, [&] { return textio::readConfig(host.calls); });
     atStep(1100, [&] {
-      textio::TextWriter writer = openForWriting(host.calls, config.statsPath);
+      textio::TextWriter writer = textio::openForWriting(host.calls, config.statsPath);
       for (int slot = 1; slot <= kSlotCount; ++slot) {
         writer.writeNumber(std::int16_t{0});
         writer.nextZone();
