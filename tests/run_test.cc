@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -101,7 +102,7 @@ TEST_P(RunSave, SavesByTheModeAndTheDay) {
     EXPECT_EQ(after, before);
   } else {
     EXPECT_EQ(slotLine(after, 11), c.slot11Line);
-    EXPECT_EQ(after.size() % 1, 0u);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 70);
   }
   EXPECT_TRUE(dir.exists("BULLETIN.BBS"));
   EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
