@@ -1,0 +1,615 @@
+// Implementation details. Every counted text has a three-character
+// fingerprint, a run of three characters taken from somewhere inside it, and
+// belongs to one of eight groups. A block search (32 positions per step with
+// AVX2, one at a time without it) marks every position where the three
+// characters there could be a fingerprint of some group: for each of the
+// three characters, two 16-entry tables indexed by its low and its high four
+// bits give the groups whose fingerprint has a character with those bits at
+// that place, and a position is a candidate when some group survives all six
+// lookups. A candidate's three characters are then looked up in a perfect
+// hash of the fingerprints, which are all different, and the text found there
+// is compared whole, without a branch. The groups were chosen on generated
+// logs so that ordinary log text rarely passes the filter: nearly every
+// candidate is a real occurrence, so the cost is about one lookup per text.
+//
+// A text counts once per line, so each line keeps the set of texts in it; a
+// text new to its line gives its slot a 1, which waits with the others as a
+// pending count until the end: every slot but 22 only ever grows by 1, and
+// addOneRepeatedly gives the float that adding 1 line by line gives. The
+// rules that need more than one text or the line's own characters (minutes,
+// hour, "QUES" with "completed") are applied line by line, in line order,
+// once the batch has been searched.
+#include "analyzer/line_matcher.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "textio/extended.h"
+#include "textio/number_reading.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define LOGTALLY_HAVE_AVX2_KERNEL 1
+#endif
+
+namespace analyzer {
+namespace {
+
+using textio::Extended;
+
+struct TextRule {
+  std::string_view text;
+  int slot;         // the slot that the text's test adds 1 to, 0 for the special rules
+  int fingerprint;  // where in the text the three-character fingerprint starts
+  int group;
+};
+
+// In CountedText order. The slot is that of the keyword table; "Logged:",
+// "QUES", "completed", "] -" and "with" have rules of their own.
+constexpr std::array<TextRule, kCountedTextCount> kRules = {{
+    {"Logged:", 0, 4, 0},
+    {"user added", 18, 6, 6},
+    {"DROP", 11, 0, 5},
+    {"NO ACTIVITY.", 13, 9, 5},
+    {"UPLOAD", 24, 0, 3},
+    {"Expire", 12, 0, 2},
+    {"downloaded", 16, 3, 0},
+    {"DOOR #", 15, 3, 7},
+    {"300 bps", 1, 0, 3},
+    {"1200 bps", 1, 0, 3},
+    {"2400 bps", 2, 0, 2},
+    {"9600 bps", 3, 0, 2},
+    {"14400 bps", 4, 0, 3},
+    {"19200 bps", 5, 0, 3},
+    {"28800 bps", 6, 0, 1},
+    {"Bulletin #", 14, 0, 1},
+    {"Newsletter file", 19, 2, 2},
+    {"off NORMALLY.", 10, 2, 1},
+    {"message left", 17, 8, 6},
+    {"Phone number error", 8, 0, 5},
+    {"BADNAMES.LST", 9, 0, 4},
+    {"QUES", 0, 0, 4},
+    {"completed", 0, 2, 1},
+    {"Wrong password", 7, 0, 7},
+    {"MAIL.BAT", 23, 3, 7},
+    {"Paged sysop", 21, 0, 5},
+    {"RIP", 34, 0, 2},
+    {"ANSI", 33, 0, 0},
+    {"NONE", 33, 0, 4},
+    {"MNP:NO", 60, 2, 4},
+    {"MNP:YES", 59, 2, 6},
+    {"Sun", 26, 0, 7},
+    {"Mon", 27, 0, 5},
+    {"Tue", 28, 0, 6},
+    {"Wed", 29, 0, 7},
+    {"Thu", 30, 0, 5},
+    {"Fri", 31, 0, 7},
+    {"Sat", 32, 0, 5},
+    {"] -", 0, 0, 7},
+    {"with", 0, 0, 3},
+}};
+
+constexpr int kLongestText = 18;
+static_assert(LineMatcher::kKeep >= kLongestText - 1 + 3 + 3,
+              "a long line keeps too little of one part to see a text split between parts");
+static_assert(LineMatcher::kFront >= kLongestText, "the comparison reads before the batch");
+
+constexpr std::uint32_t fingerprintKey(const unsigned char* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16;
+}
+
+constexpr std::uint32_t fingerprintKey(std::string_view text, int offset) {
+  return std::uint32_t{static_cast<unsigned char>(text[offset])} |
+         std::uint32_t{static_cast<unsigned char>(text[offset + 1])} << 8 |
+         std::uint32_t{static_cast<unsigned char>(text[offset + 2])} << 16;
+}
+
+// The search tables: per fingerprint place, the groups by low and by high
+// four bits of the character (the vector form) and by the whole character.
+struct FilterTables {
+  std::array<std::array<std::uint8_t, 16>, 3> low{};
+  std::array<std::array<std::uint8_t, 16>, 3> high{};
+  std::array<std::array<std::uint8_t, 256>, 3> byCharacter{};
+};
+
+constexpr FilterTables makeFilterTables() {
+  FilterTables tables;
+  for (const TextRule& rule : kRules) {
+    for (int place = 0; place < 3; ++place) {
+      auto c = static_cast<unsigned char>(rule.text[rule.fingerprint + place]);
+      auto bit = static_cast<std::uint8_t>(1u << rule.group);
+      tables.low[place][c & 15] |= bit;
+      tables.high[place][c >> 4] |= bit;
+      tables.byCharacter[place][c] |= bit;
+    }
+  }
+  // The vector form tests low and high bits apart, so it lets through every
+  // combination within a group; the character form must let through at least
+  // the same, or the two searches would disagree on nothing but speed.
+  for (int place = 0; place < 3; ++place) {
+    for (int c = 0; c < 256; ++c) {
+      tables.byCharacter[place][c] = tables.low[place][c & 15] & tables.high[place][c >> 4];
+    }
+  }
+  return tables;
+}
+
+constexpr FilterTables kFilter = makeFilterTables();
+
+// A perfect hash of the fingerprints, which are all different: each slot
+// holds one fingerprint and, as words and masks, the text that it belongs to,
+// so that a candidate is checked in a few word operations without a branch
+// (the window's slack makes the over-long reads safe). Empty slots hold a key
+// no three characters can have.
+constexpr int kHashBits = 7;
+constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
+
+struct HashSlot {
+  std::uint32_t key = kNoKey;
+  std::uint8_t text = 0;
+  std::uint8_t countSlot = 0;  // 0 for the texts with rules of their own
+  std::uint8_t fingerprint = 0;
+  std::uint8_t length = 0;
+  std::array<std::uint64_t, 3> word{};
+  std::array<std::uint64_t, 3> mask{};
+};
+
+struct FingerprintHash {
+  std::uint32_t multiplier = 0;
+  std::array<HashSlot, 1 << kHashBits> slots{};
+};
+
+constexpr std::uint32_t hashSlot(std::uint32_t key, std::uint32_t multiplier) {
+  return (key * multiplier) >> (32 - kHashBits);
+}
+
+constexpr FingerprintHash makeFingerprintHash() {
+  FingerprintHash hash;
+  for (std::uint32_t multiplier = 0x9E3779B1u;; multiplier += 2) {
+    std::array<bool, 1 << kHashBits> taken{};
+    bool clash = false;
+    for (const TextRule& rule : kRules) {
+      std::uint32_t slot = hashSlot(fingerprintKey(rule.text, rule.fingerprint), multiplier);
+      clash = clash || taken[slot];
+      taken[slot] = true;
+    }
+    if (!clash) {
+      hash.multiplier = multiplier;
+      break;
+    }
+  }
+  for (int text = 0; text < kCountedTextCount; ++text) {
+    const TextRule& rule = kRules[text];
+    std::uint32_t key = fingerprintKey(rule.text, rule.fingerprint);
+    HashSlot& slot = hash.slots[hashSlot(key, hash.multiplier)];
+    slot.key = key;
+    slot.text = static_cast<std::uint8_t>(text);
+    slot.countSlot = static_cast<std::uint8_t>(rule.slot);
+    slot.fingerprint = static_cast<std::uint8_t>(rule.fingerprint);
+    slot.length = static_cast<std::uint8_t>(rule.text.size());
+    for (std::size_t i = 0; i < rule.text.size(); ++i) {
+      slot.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(rule.text[i])} << (8 * (i % 8));
+      slot.mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
+    }
+  }
+  return hash;
+}
+
+constexpr FingerprintHash kHash = makeFingerprintHash();
+
+static_assert(LineMatcher::kSlack >= 24 + 34, "the comparison and block reads need more slack");
+
+std::uint64_t loadWord(const unsigned char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+std::uint32_t loadKey(const unsigned char* at) {
+  std::uint32_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word & 0xFFFFFFu;  // the byte order of x86: first character lowest
+}
+
+// Positions in the batch count from its first character; the front zeros
+// stand at -kFront to -1.
+unsigned char* batchData(LineMatcher& matcher) { return matcher.buffer + LineMatcher::kFront; }
+
+constexpr std::uint64_t bit(int text) { return std::uint64_t{1} << text; }
+
+// Candidate positions of a batch, gathered a few blocks at a time.
+struct Candidates {
+  static constexpr int kCapacity = 256;
+  int count = 0;
+  std::array<std::int32_t, kCapacity + 32> position{};
+};
+
+// The texts whose fingerprints stand at the listed positions, if they are
+// there whole, join the sets of their lines, and a text new to its line gives
+// its slot a pending 1. The candidates come in position order, so a line's
+// set is built up in a register and stored after each candidate, and the
+// store is never read back within the loop. Inlined into each search, to be
+// compiled with its instructions.
+[[gnu::always_inline]] inline void checkCandidates(LineMatcher& matcher, Candidates& list) {
+  if (list.count == 0) return;
+  const unsigned char* data = batchData(matcher);
+  auto lineOf = [&matcher](int position) {
+    int block = position / 32;
+    std::uint32_t before = matcher.blockZeros[block] & ((std::uint32_t{1} << (position % 32)) - 1);
+    return matcher.blockLine[block] + __builtin_popcount(before);
+  };
+  int current = lineOf(list.position[0]);
+  // The first line may have had candidates in the list before this one.
+  std::uint64_t set = matcher.known[current] | matcher.found[current];
+  for (int i = 0; i < list.count; ++i) {
+    int position = list.position[i];
+    int line = lineOf(position);
+    std::uint32_t key = loadKey(data + position);
+    const HashSlot& slot = kHash.slots[hashSlot(key, kHash.multiplier)];
+    // At most 17 characters before the batch: the front zeros, which never match.
+    const unsigned char* at = data + position - slot.fingerprint;
+    std::uint64_t difference = ((loadWord(at) ^ slot.word[0]) & slot.mask[0]) |
+                               ((loadWord(at + 8) ^ slot.word[1]) & slot.mask[1]) |
+                               ((loadWord(at + 16) ^ slot.word[2]) & slot.mask[2]);
+    std::uint64_t hit = static_cast<std::uint64_t>(slot.key == key) & (difference == 0);
+    set = line == current ? set : matcher.known[line];
+    current = line;
+    std::uint64_t isNew = hit & ~(set >> slot.text);
+    if (slot.text == kTextWith && isNew) {
+      int begin = position - slot.fingerprint;
+      std::uint64_t withPosition = static_cast<std::uint64_t>(begin - matcher.lineBegin[line]) + 1;
+      matcher.withPosition[line] = withPosition;
+      if (withPosition >= 4) std::memcpy(matcher.beforeWith[line].data(), data + begin - 3, 3);
+    }
+    matcher.pendingOnes[slot.countSlot] += isNew;
+    set |= isNew << slot.text;
+    matcher.found[line] = set;
+  }
+  list.count = 0;
+}
+
+// Both searches go over positions [0, positions) of the batch: the batch
+// length less two, as a fingerprint has three characters.
+void searchBatchScalar(LineMatcher& matcher, int positions) {
+  const unsigned char* data = batchData(matcher);
+  Candidates list;
+  int line = 0;
+  for (int blockStart = 0; blockStart < positions; blockStart += 32) {
+    int block = blockStart / 32;
+    std::uint32_t marks = 0;
+    std::uint32_t zeros = 0;
+    int end = std::min(32, positions - blockStart);
+    for (int k = 0; k < end; ++k) {
+      const unsigned char* at = data + blockStart + k;
+      if (kFilter.byCharacter[0][at[0]] & kFilter.byCharacter[1][at[1]] &
+          kFilter.byCharacter[2][at[2]]) {
+        marks |= std::uint32_t{1} << k;
+      }
+      if (at[0] == 0) zeros |= std::uint32_t{1} << k;
+    }
+    marks &= ~matcher.skip[block];
+    matcher.skip[block] = 0;
+    matcher.blockZeros[block] = zeros;
+    matcher.blockLine[block] = line;
+    line += __builtin_popcount(zeros);
+    for (; marks != 0; marks &= marks - 1) {
+      list.position[list.count++] = blockStart + __builtin_ctz(marks);
+    }
+    if (list.count >= Candidates::kCapacity) checkCandidates(matcher, list);
+  }
+  checkCandidates(matcher, list);
+}
+
+#ifdef LOGTALLY_HAVE_AVX2_KERNEL
+#define LOGTALLY_AVX2_TARGET gnu::target("avx2,bmi,bmi2,popcnt")
+
+[[LOGTALLY_AVX2_TARGET]] inline __m256i groupsAt(const unsigned char* at, const __m256i& low,
+                                                 const __m256i& high) {
+  const __m256i lowBits = _mm256_set1_epi8(0x0F);
+  __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i byLow = _mm256_shuffle_epi8(low, _mm256_and_si256(chars, lowBits));
+  __m256i byHigh =
+      _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(chars, 4), lowBits));
+  return _mm256_and_si256(byLow, byHigh);
+}
+
+[[LOGTALLY_AVX2_TARGET]] void searchBatchAvx2(LineMatcher& matcher, int positions) {
+  const unsigned char* data = batchData(matcher);
+  __m256i low[3];
+  __m256i high[3];
+  for (int place = 0; place < 3; ++place) {
+    low[place] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.low[place].data())));
+    high[place] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.high[place].data())));
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  Candidates list;
+  int line = 0;
+  for (int blockStart = 0; blockStart < positions; blockStart += 32) {
+    int block = blockStart / 32;
+    const unsigned char* at = data + blockStart;
+    __m256i groups = _mm256_and_si256(
+        _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
+        groupsAt(at + 2, low[2], high[2]));
+    auto marks = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)));
+    auto zeros = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero)));
+    // The last block may reach past the batch: only its first positions count.
+    auto inside = static_cast<unsigned>(std::min(positions - blockStart, 32));
+    marks = _bzhi_u32(marks & ~matcher.skip[block], inside);
+    zeros = _bzhi_u32(zeros, inside);
+    matcher.skip[block] = 0;
+    matcher.blockZeros[block] = zeros;
+    matcher.blockLine[block] = line;
+    line += static_cast<int>(_mm_popcnt_u32(zeros));
+    // Two candidates are written whether or not they exist, so that the
+    // usual block, with none or one, takes no branch that could go wrong.
+    int count = static_cast<int>(_mm_popcnt_u32(marks));
+    int* to = list.position.data() + list.count;
+    to[0] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+    marks = _blsr_u32(marks);
+    to[1] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+    marks = _blsr_u32(marks);
+    for (int i = 2; i < count; ++i) {
+      to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+      marks = _blsr_u32(marks);
+    }
+    list.count += count;
+    if (list.count >= Candidates::kCapacity) checkCandidates(matcher, list);
+  }
+  checkCandidates(matcher, list);
+}
+
+bool haveAvx2() {
+  static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                                __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  return supported;
+}
+#endif
+
+// For a value from 0 to 2^62: adding 2^63 leaves no fraction bits in the
+// 64-bit significand, so the sum is rounded to a whole number, halves to even.
+Extended roundHalfToEven(Extended value) {
+  constexpr Extended kNoFraction = 0x1p63L;
+  return (value + kNoFraction) - kNoFraction;
+}
+
+// The number-reading rule on a few characters. Digits and blanks alone, by far
+// the usual case, read as the digits' decimal value (blanks are ignored
+// anywhere); anything else goes to the rule itself.
+textio::NumberReading readSmallNumber(const char* chars, int count) {
+  double value = 0;
+  for (int i = 0; i < count; ++i) {
+    char c = chars[i];
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+    } else if (c != ' ') {
+      return textio::readNumberRule(std::string_view(chars, static_cast<std::size_t>(count)));
+    }
+  }
+  return {value, std::nullopt};
+}
+
+// The hour slot of a line with "] -": its first two characters read as a
+// number, plus 35, rounded; 0 when that is no hour slot.
+int hourSlot(const std::array<char, 2>& start) {
+  unsigned tens = static_cast<unsigned char>(start[0]) - unsigned{'0'};
+  unsigned ones = static_cast<unsigned char>(start[1]) - unsigned{'0'};
+  if (tens < 10 && ones < 10) {
+    unsigned hour = tens * 10 + ones;
+    return hour < 24 ? static_cast<int>(35 + hour) : 0;
+  }
+  textio::NumberReading reading = readSmallNumber(start.data(), 2);
+  if (reading.error) return 0;
+  Extended slot = Extended{reading.value} + Extended{35.0};
+  // Halves go to even: 34.5 makes slot 34, 58.5 slot 58.
+  if (!(slot > Extended{34.5} && slot <= Extended{58.5})) return 0;
+  return static_cast<int>(roundHalfToEven(slot));
+}
+
+// The rules of more than one text or of the line's own characters, for the
+// closed lines [0, lines) of the batch; their sets are cleared.
+void countClosedLines(LineMatcher& matcher, int lines) {
+  constexpr std::uint64_t kQuestionnaire = bit(kTextQues) | bit(kTextCompleted);
+  for (int line = 0; line < lines; ++line) {
+    std::uint64_t set = matcher.known[line] | matcher.found[line];
+    matcher.pendingOnes[20] += (set & kQuestionnaire) == kQuestionnaire;
+    if (set & bit(kTextHourMark)) ++matcher.pendingOnes[hourSlot(matcher.startChars[line])];
+    // Minutes: the three characters before the first "with". A line without
+    // one, or with it so near the start that three characters do not fit,
+    // adds nothing, and so does one whose characters the rule rejects.
+    if ((set & bit(kTextLogged)) && matcher.withPosition[line] >= 4) {
+      textio::NumberReading minutes = readSmallNumber(matcher.beforeWith[line].data(), 3);
+      if (!minutes.error) {
+        float& hours = matcher.table->monthCount[22];
+        hours = static_cast<float>(Extended{hours} + Extended{minutes.value} / Extended{60.0});
+      }
+    }
+    matcher.found[line] = 0;
+    matcher.withPosition[line] = 0;
+  }
+}
+
+// Searches and counts the batch. An open line keeps the end of its
+// characters and what was found in it, as the first line of the next batch.
+void countBatch(LineMatcher& matcher, bool lineIsOpen) {
+  unsigned char* data = batchData(matcher);
+  // A zero after the last character keeps a text from being completed by
+  // what an earlier batch left behind it.
+  data[matcher.batchLength] = 0;
+  int positions = matcher.batchLength - 2;
+  if (positions > 0) {
+#ifdef LOGTALLY_HAVE_AVX2_KERNEL
+    if (haveAvx2()) {
+      searchBatchAvx2(matcher, positions);
+    } else {
+      searchBatchScalar(matcher, positions);
+    }
+#else
+    searchBatchScalar(matcher, positions);
+#endif
+  }
+  int open = matcher.lineCount;
+  countClosedLines(matcher, open);
+  int keep = 0;
+  if (lineIsOpen) {
+    std::int64_t inBatch =
+        matcher.batchLength - std::max<std::int64_t>(matcher.lineBegin[open], 0);
+    keep = static_cast<int>(std::min<std::int64_t>(inBatch, LineMatcher::kKeep));
+    std::memmove(data, data + matcher.batchLength - keep, static_cast<std::size_t>(keep));
+    matcher.lineBegin[0] = matcher.lineBegin[open] - (matcher.batchLength - keep);
+    matcher.startChars[0] = matcher.startChars[open];
+    matcher.known[0] = matcher.known[open] | matcher.found[open];
+    matcher.withPosition[0] = matcher.withPosition[open];
+    matcher.beforeWith[0] = matcher.beforeWith[open];
+    matcher.found[open] = 0;
+    if (open != 0) matcher.withPosition[open] = 0;
+  }
+  matcher.batchLength = keep;
+  matcher.lineCount = 0;
+}
+
+// Copies a piece into the batch. Two overlapping moves cover any size from
+// one move's width to twice it, with no call and no byte loop for the usual
+// short line.
+inline void copyPiece(unsigned char* to, const char* from, std::size_t size) {
+  if (size > 32) {
+    std::memcpy(to, from, size);
+  } else if (size >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = static_cast<unsigned char>(from[0]);
+    to[size / 2] = static_cast<unsigned char>(from[size / 2]);
+    to[size - 1] = static_cast<unsigned char>(from[size - 1]);
+  }
+}
+
+}  // namespace
+
+std::string_view countedText(CountedText text) { return kRules[text].text; }
+
+void startMatching(LineMatcher& matcher, StatTable& table) {
+  matcher.table = &table;
+  matcher.pendingOnes.fill(0);
+  matcher.batchLength = 0;
+  matcher.lineCount = 0;
+  matcher.lineLength = 0;
+  matcher.found.fill(0);
+  matcher.withPosition.fill(0);
+  matcher.skip.fill(0);
+}
+
+void startLine(LineMatcher& matcher) {
+  if (matcher.lineCount == LineMatcher::kMaxLines ||
+      matcher.batchLength > LineMatcher::kBatchSize - LineMatcher::kKeep) {
+    countBatch(matcher, false);
+  }
+  matcher.lineLength = 0;
+  matcher.lineStartLength = 0;
+  matcher.lineBegin[matcher.lineCount] = matcher.batchLength;
+  matcher.known[matcher.lineCount] = 0;
+}
+
+void matchLinePiece(LineMatcher& matcher, std::string_view piece) {
+  int line = matcher.lineCount;
+  for (std::size_t i = 0; matcher.lineStartLength < 2 && i < piece.size(); ++i) {
+    matcher.startChars[line][matcher.lineStartLength++] = piece[i];
+  }
+  matcher.lineLength += piece.size();
+  for (;;) {
+    // One place stays free for the line's closing zero.
+    auto room = static_cast<std::size_t>(LineMatcher::kBatchSize - 1 - matcher.batchLength);
+    if (piece.size() <= room) break;
+    std::memcpy(batchData(matcher) + matcher.batchLength, piece.data(), room);
+    matcher.batchLength += static_cast<int>(room);
+    piece.remove_prefix(room);
+    countBatch(matcher, true);
+  }
+  copyPiece(batchData(matcher) + matcher.batchLength, piece.data(), piece.size());
+  matcher.batchLength += static_cast<int>(piece.size());
+}
+
+void endLine(LineMatcher& matcher) {
+  batchData(matcher)[matcher.batchLength++] = 0;
+  ++matcher.lineCount;
+}
+
+void matchLine(LineMatcher& matcher, std::string_view line) {
+  int batchLength = matcher.batchLength;
+  int index = matcher.lineCount;
+  int room = LineMatcher::kBatchSize - LineMatcher::kKeep - batchLength;
+  std::size_t size = line.size();
+  if (index == LineMatcher::kMaxLines || size < 5 || room <= 0 ||
+      size >= static_cast<std::size_t>(room)) {
+    startLine(matcher);
+    matchLinePiece(matcher, line);
+    endLine(matcher);
+    return;
+  }
+  // The usual line: it fits the batch, it has two characters for the hour
+  // rule and, as a rule, a "] -" after them, which needs no search then.
+  matcher.lineLength = size;
+  matcher.lineStartLength = 2;
+  matcher.lineBegin[index] = batchLength;
+  matcher.startChars[index] = {line[0], line[1]};
+  bool hourMark = line[2] == ']' && line[3] == ' ' && line[4] == '-';
+  matcher.known[index] = hourMark ? bit(kTextHourMark) : 0;
+  int mark = batchLength + 2;
+  matcher.skip[mark / 32] |= std::uint32_t{hourMark} << (mark % 32);
+  unsigned char* data = batchData(matcher);
+  copyPiece(data + batchLength, line.data(), size);
+  data[batchLength + static_cast<int>(size)] = 0;
+  matcher.batchLength = batchLength + static_cast<int>(size) + 1;
+  matcher.lineCount = index + 1;
+}
+
+void finishMatching(LineMatcher& matcher) {
+  countBatch(matcher, false);
+  StatTable& table = *matcher.table;
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    table.monthCount[slot] = addOneRepeatedly(table.monthCount[slot], matcher.pendingOnes[slot]);
+    matcher.pendingOnes[slot] = 0;
+  }
+}
+
+float addOneRepeatedly(float value, std::uint64_t times) {
+  while (times > 0 && !std::isnan(value)) {
+    Extended exact = Extended{value} + 1;
+    auto next = static_cast<float>(exact);
+    if (next == value) break;  // 1 is below half the spacing here: it stays so
+    if (Extended{next} != exact) {
+      value = next;
+      --times;
+      continue;
+    }
+    // Every step that stays below the next power of two (for a positive
+    // value whose spacing is at most 1), or at or below zero (for a negative
+    // one), lands on a float, so a run of them can be taken at once.
+    std::uint64_t steps = 1;
+    int exponent = 0;
+    std::frexp(value, &exponent);
+    if (value > 0 && exponent <= 24) {
+      Extended room = std::ceil(std::ldexp(Extended{1}, exponent) - Extended{value}) - 1;
+      if (room > 1) steps = static_cast<std::uint64_t>(room);
+    } else if (value < 0 && exponent <= 24) {
+      Extended room = std::floor(-Extended{value});
+      if (room > 1) steps = static_cast<std::uint64_t>(room);
+    }
+    steps = std::min(steps, times);
+    value = static_cast<float>(Extended{value} + static_cast<Extended>(steps));
+    times -= steps;
+  }
+  return value;
+}
+
+}  // namespace analyzer

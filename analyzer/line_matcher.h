@@ -1,0 +1,125 @@
+// The streaming form of the keyword tests. Lines are fed in pieces as the
+// reader hands them out; the matcher gathers a few hundred of them and then
+// finds every counted text in all of them in one pass, so that the search
+// runs over long stretches of characters instead of starting and stopping at
+// every short log line. Counts reach the table as batches are searched and at
+// finishMatching; the table is complete only then, and holds exactly what
+// countLine, line by line, would have given. Memory is fixed however long a
+// line is: a line longer than a batch is searched in parts, each part kept
+// together with the end of the one before, so a text split between them is
+// still seen.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "analyzer/stat_table.h"
+
+namespace analyzer {
+
+// The texts looked for, in the keyword table's order: one per test, two for
+// the "QUES" and "completed" test, and "with" for the minutes rule.
+enum CountedText : int {
+  kTextLogged,
+  kTextUserAdded,
+  kTextDrop,
+  kTextNoActivity,
+  kTextUpload,
+  kTextExpire,
+  kTextDownloaded,
+  kTextDoor,
+  kText300Bps,
+  kText1200Bps,
+  kText2400Bps,
+  kText9600Bps,
+  kText14400Bps,
+  kText19200Bps,
+  kText28800Bps,
+  kTextBulletin,
+  kTextNewsletter,
+  kTextOffNormally,
+  kTextMessageLeft,
+  kTextPhoneNumberError,
+  kTextBadNames,
+  kTextQues,
+  kTextCompleted,
+  kTextWrongPassword,
+  kTextMailBat,
+  kTextPagedSysop,
+  kTextRip,
+  kTextAnsi,
+  kTextNone,
+  kTextMnpNo,
+  kTextMnpYes,
+  kTextSun,
+  kTextMon,
+  kTextTue,
+  kTextWed,
+  kTextThu,
+  kTextFri,
+  kTextSat,
+  kTextHourMark,  // "] -"
+  kTextWith,
+  kCountedTextCount
+};
+
+std::string_view countedText(CountedText text);
+
+struct LineMatcher {
+  // Characters of the current line so far.
+  std::uint64_t lineLength = 0;
+
+  // The rest belongs to the matcher. Lines stand in the batch one after the
+  // other, each closed by a character 0, which no line holds (the reader
+  // drops it) and no text holds: a text is never found across two lines, and
+  // the zeros before a position tell its line.
+  static constexpr int kBatchSize = 16 * 1024;
+  static constexpr int kBlocks = kBatchSize / 32 + 1;
+  static constexpr int kMaxLines = 512;
+  static constexpr int kFront = 32;  // zeros before the batch, for reads before its start
+  static constexpr int kSlack = 64;  // room after it, for whole-block reads
+  static constexpr int kKeep = 24;   // what a long line keeps from one part for the next
+
+  StatTable* table = nullptr;
+  std::array<std::uint64_t, kSlotCount + 1> pendingOnes{};
+  int batchLength = 0;
+  int lineCount = 0;  // lines closed in the batch; the current line has this index
+  int lineStartLength = 0;
+  // Per line of the batch. The texts known before the search (one bit per
+  // CountedText: a "] -" after the hour, what earlier parts of a long line
+  // held) and those the search found; where the line begins in the batch
+  // (below 0 for a later part of a long line); its first two characters;
+  // where its first "with" begins, counting the line's first character as 1
+  // (0 while there is none), and the three characters before it.
+  std::array<std::uint64_t, kMaxLines> known{};
+  std::array<std::uint64_t, kMaxLines> found{};
+  std::array<std::int64_t, kMaxLines> lineBegin{};
+  std::array<std::array<char, 2>, kMaxLines> startChars{};
+  std::array<std::uint64_t, kMaxLines> withPosition{};
+  std::array<std::array<char, 3>, kMaxLines> beforeWith{};
+  // Per 32 positions of the batch: those the search passes over (the known
+  // "] -" after the hour), the line closings among them, and the line that
+  // the first of them belongs to.
+  std::array<std::uint32_t, kBlocks> skip{};
+  std::array<std::uint32_t, kBlocks> blockZeros{};
+  std::array<std::int32_t, kBlocks> blockLine{};
+  alignas(64) unsigned char buffer[kFront + kBatchSize + kSlack] = {};
+};
+
+// Counts go to table, which must outlive the matching.
+void startMatching(LineMatcher& matcher, StatTable& table);
+void startLine(LineMatcher& matcher);
+// The next piece of the current line. A piece never holds a character 0.
+void matchLinePiece(LineMatcher& matcher, std::string_view piece);
+void endLine(LineMatcher& matcher);
+// A whole line in one piece: startLine, matchLinePiece and endLine at once.
+void matchLine(LineMatcher& matcher, std::string_view line);
+// Counts what is still waiting; the table is then complete.
+void finishMatching(LineMatcher& matcher);
+
+// value + 1 + 1 + ... (times ones), each sum rounded to a float: how the
+// counts that only ever grow by 1 are added once their lines are searched.
+float addOneRepeatedly(float value, std::uint64_t times);
+
+}  // namespace analyzer
