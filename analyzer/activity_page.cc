@@ -23,24 +23,30 @@ struct BarRow {
   std::string_view templateText;
 };
 
+// clang-format off
 constexpr BarRow kWeekdayRows[] = {
     {26, "@0B@\\\\@0E@  Sun @0D@##\\\\"}, {27, "@0B@\\\\@0E@  Mon @0D@##\\\\"},
     {28, "@0B@\\\\@0E@  Tue @0D@##\\\\"}, {29, "@0B@\\\\@0E@  Wed @0D@##\\\\"},
     {30, "@0B@\\\\@0E@  Thr @0D@##\\\\"}, {31, "@0B@\\\\@0E@  Fri @0D@##\\\\"},
     {32, "@0B@\\\\@0E@  Sat @0D@##\\\\"},
 };
+// clang-format on
 
+// clang-format off
 constexpr BarRow kGraphicsRows[] = {
     {33, "@0B@\\\\@0E@ ANSI @0D@##\\\\"},
     {34, "@0B@\\\\@0E@  RIP @0D@##\\\\"},
 };
+// clang-format on
 
 // Slot 1 stands for every call up to 2400 bps once slot 2 is added into it.
+// clang-format off
 constexpr BarRow kSpeedRows[] = {
     {1, "@0B@\\\\@0E@ 2400-@0D@##\\\\"}, {3, "@0B@\\\\@0E@ 9600 @0D@##\\\\"},
     {4, "@0B@\\\\@0E@14400 @0D@##\\\\"}, {5, "@0B@\\\\@0E@19200 @0D@##\\\\"},
     {6, "@0B@\\\\@0E@28800 @0D@##\\\\"},
 };
+// clang-format on
 
 struct HourRow {
   int leftSlot;
@@ -49,6 +55,7 @@ struct HourRow {
   std::string_view rightTemplate;
 };
 
+// clang-format off
 constexpr HourRow kHourRows[] = {
     {35, "@0B@\\\\@0E@Midnight ###\\\\", 47, "@0E@   Noon ###\\\\"},
     {36, "@0B@\\\\@0E@    1:00 ###\\\\", 48, "@0E@   1:00 ###\\\\"},
@@ -63,6 +70,7 @@ constexpr HourRow kHourRows[] = {
     {45, "@0B@\\\\@0E@   10:00 ###\\\\", 57, "@0E@  10:00 ###\\\\"},
     {46, "@0B@\\\\@0E@   11:00 ###\\\\", 58, "@0E@  11:00 ###\\\\"},
 };
+// clang-format on
 
 // A group's two totals, formed from the copy just before its first line.
 // writeShareBar may replace an empty one by kEmptyTotal, which then stays
@@ -90,8 +98,7 @@ void writeBarRow(textio::TextWriter& writer, const StatTable& copy, const BarRow
 }
 
 void writeHourCell(textio::TextWriter& writer, const StatTable& copy, int slot,
-                   std::string_view templateText, bool withLeadingBar,
-                   const GroupTotals& totals) {
+                   std::string_view templateText, bool withLeadingBar, const GroupTotals& totals) {
   float month = copy.monthCount[slot];
   float year = copy.yearToDateCount[slot];
   float percentage = wholePercentage(year, totals.yearToDate);
@@ -112,7 +119,12 @@ void writeLegendLine(textio::TextWriter& writer) {
   writer.endLine();
 }
 
+// clang-format off
 constexpr std::string_view kTitleText = "@CLS@@0B@@BBS@@0E@ Ravendolquist v1.0 ";
+constexpr std::string_view kWeekdayHeadText = "@0F@ Activity by Day:                                                     @0B@      ";
+constexpr std::string_view kGraphicsHeadTemplate = "@0B@\\\\@0F@\\                                                                         \\@0B@\\\\";
+constexpr std::string_view kErrorCorrectionTemplate = "@0A@                     ###\\\\ Use Error Correcting Modems   @0B@\\\\";
+// clang-format on
 
 }  // namespace
 
@@ -122,9 +134,7 @@ void writeActivityPage(textio::TextWriter& writer, StatTable& copy, const textio
   writeTitleLine(writer, kTitleText, config);
   writeFrameLine(writer, '\xD5', kDoubleLine, '\xB8');
   GroupTotals weekdays = groupTotals(copy, 26, 32);
-  writer.writeText("@0B@" + bar +
-                   "@0F@ Activity by Day:                                                     @0B@      " +
-                   bar);
+  writer.writeText("@0B@" + bar + std::string(kWeekdayHeadText) + bar);
   writer.endLine();
   for (const BarRow& row : kWeekdayRows) {
     writeBarRow(writer, copy, row, weekdays.yearToDate, weekdays);
@@ -133,8 +143,7 @@ void writeActivityPage(textio::TextWriter& writer, StatTable& copy, const textio
 
   GroupTotals graphics = groupTotals(copy, 33, 34);
   float graphicsDivisor = graphics.yearToDate;
-  fillTemplate(writer,
-               "@0B@\\\\@0F@\\                                                                         \\@0B@\\\\",
+  fillTemplate(writer, kGraphicsHeadTemplate,
                {kVerticalBar, std::string_view("Graphics Used:"), kVerticalBar}, true);
   for (const BarRow& row : kGraphicsRows) {
     writeBarRow(writer, copy, row, graphicsDivisor, graphics);
@@ -145,10 +154,10 @@ void writeActivityPage(textio::TextWriter& writer, StatTable& copy, const textio
   float speedDivisor = speeds.yearToDate;
   const auto& year = copy.yearToDateCount;
   Extended correctedOrNot = Extended(year[59]) + Extended(year[60]);
-  float correctedShare = static_cast<float>(textio::floorValue(
-      quotientOrZero(year[59], correctedOrNot) * Extended(100.0f)));
+  float correctedShare = static_cast<float>(
+      textio::floorValue(quotientOrZero(year[59], correctedOrNot) * Extended(100.0f)));
   writer.writeText("@0B@" + bar + "@0F@ Baud Rates:       ");
-  fillTemplate(writer, "@0A@                     ###\\\\ Use Error Correcting Modems   @0B@\\\\",
+  fillTemplate(writer, kErrorCorrectionTemplate,
                {correctedShare, std::string_view("%"), kVerticalBar}, true);
   // The totals above hold slots 1 and 2 once each; from here on slot 1
   // holds both for the "2400-" row.

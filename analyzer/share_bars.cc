@@ -58,13 +58,14 @@ void writeBar(textio::TextWriter& writer, const BarStyle& style, float monthCoun
   });
 
   bool yearGreater = monthShare < yearShare;
-  int step = yearGreater                ? style.yearGreaterStep
+  int step = yearGreater              ? style.yearGreaterStep
              : monthShare > yearShare ? style.monthGreaterStep
-                                        : style.equalStep;
+                                      : style.equalStep;
   atStep(step, [&] {
-    Extended excess = (yearGreater ? yearShare - monthShare : monthShare - yearShare) *
-                      Extended(style.scale);
-    std::int16_t excessLength = textio::toWhole(style.floorExcess ? textio::floorValue(excess) : excess);
+    Extended excess =
+        (yearGreater ? yearShare - monthShare : monthShare - yearShare) * Extended(style.scale);
+    std::int16_t excessLength =
+        textio::toWhole(style.floorExcess ? textio::floorValue(excess) : excess);
     std::string barText = "@25@" + textio::repeatCharacter(commonLength, kUpperHalfBlock);
     barText += yearGreater ? "@02@" + textio::repeatCharacter(excessLength, kLowerHalfBlock)
                            : "@05@" + textio::repeatCharacter(excessLength, kUpperHalfBlock);

@@ -26,6 +26,7 @@ struct CountRow {
   std::string_view templateText;
 };
 
+// clang-format off
 constexpr CountRow kSpeedRows[] = {
     {1, 15, "@0B@\\\\@0E@up to 1200  @0A@ #####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Doors Entered    @0A@  ###### @0D@#########@0B@ \\\\"},
     {2, 16, "@0B@\\\\@0E@      2400  @0A@ #####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Downloads        @0A@  ###### @0D@#########@0B@ \\\\"},
@@ -34,14 +35,17 @@ constexpr CountRow kSpeedRows[] = {
     {5, 19, "@0B@\\\\@0E@    19,200  @0A@ #####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Newsletter Read  @0A@  ###### @0D@#########@0B@ \\\\"},
     {6, 20, "@0B@\\\\@0E@    28,800+ @0A@ #####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Questionare Answr@0A@  ###### @0D@#########@0B@ \\\\"},
 };
+// clang-format on
 
 // The label of the bad-names row takes the 13 columns that "    Password "
 // and " Birth/Phone " take above it.
+// clang-format off
 constexpr CountRow kFailureRows[] = {
     {7, 23, "@0B@\\\\@0E@    Password @0A@#####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Tomcat           @0A@  ###### @0D@#########@0B@ \\\\"},
     {8, 24, "@0B@\\\\@0E@ Birth/Phone @0A@#####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Uploads          @0A@  ###### @0D@#########@0B@ \\\\"},
     {9, 25, "@0B@\\\\@0E@BADNAMES.LST @0A@#####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Calls            @0A@  ###### @0D@#########@0B@ \\\\"},
 };
+// clang-format on
 
 // Each logoff row carries an average per call on its right: the averaged
 // slot divided by the calls, hours turned into minutes first.
@@ -52,12 +56,21 @@ struct LogoffRow {
   std::string_view templateText;
 };
 
+// clang-format off
 constexpr LogoffRow kLogoffRows[] = {
     {10, 22, true, "@0B@\\\\@0E@     Normal  @0A@#####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Time On (Min)    @0A@   ##### @0D@#########@0B@ \\\\"},
     {11, 16, false, "@0B@\\\\@0E@    Dropped  @0A@#####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Downloads        @0A@   ##### @0D@#########@0B@ \\\\"},
     {12, 24, false, "@0B@\\\\@0E@   Exceeded  @0A@#####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Uploads          @0A@   ##### @0D@#########@0B@ \\\\"},
     {13, 17, false, "@0B@\\\\@0E@No Activity  @0A@#####  @0D@  ######## @0B@ ###\\\\\\\\@0E@Messages         @0A@   ##### @0D@#########@0B@ \\\\"},
 };
+// clang-format on
+
+// clang-format off
+constexpr std::string_view kColumnHeadTemplate = "@0B@\\\\@0E@             Month    \\      \\   \\\\ @0B@ \\\\@0E@Bulletins Read  @0A@   ###### @0D@#########@0B@ \\\\";
+// Its first field takes the 40-character end of the speed block.
+constexpr std::string_view kSpeedBlockEndTemplate = "@0B@\\                                      \\@0E@ SysOp Paged  @0A@      ###### @0D@#########@0B@ \\\\";
+constexpr std::string_view kFailureHeadTemplate = "@0B@\\\\@0F@Logon Failure:                       @0B@\\\\@0E@System Use @0B@ ###\\\\@0A@  ###### @0D@#########@0B@ \\\\";
+// clang-format on
 
 // A block total that is not greater than 0 gives way to kEmptyTotal.
 float blockTotal(const StatTable& copy, int first, int last) {
@@ -90,8 +103,7 @@ float perCallAverage(float count, float calls, bool hoursToMinutes) {
 double systemUse(float monthHours, platform::CalendarDate today) {
   double day = textio::readNumberText(textio::substring(textio::dateText(today), 4, 2));
   Extended hoursSoFar = Extended(day) * Extended(24.0);
-  return static_cast<double>(
-      floorValue(quotientOrZero(monthHours, hoursSoFar) * Extended(100.0)));
+  return static_cast<double>(floorValue(quotientOrZero(monthHours, hoursSoFar) * Extended(100.0)));
 }
 
 }  // namespace
@@ -107,8 +119,7 @@ void writeSummaryPage(textio::TextWriter& writer, const StatTable& copy,
   writer.writeText("@0B@" + bar + "@0F@ Calls:  @0E@      This                 @0B@  " + bar +
                    "@0F@ Current Month:                      @0B@" + bar);
   writer.endLine();
-  fillTemplate(writer,
-               "@0B@\\\\@0E@             Month    \\      \\   \\\\ @0B@ \\\\@0E@Bulletins Read  @0A@   ###### @0D@#########@0B@ \\\\",
+  fillTemplate(writer, kColumnHeadTemplate,
                {kVerticalBar, std::string_view("  Y-T-D"), std::string_view("%"), kVerticalBar,
                 month[14], year[14], kVerticalBar},
                true);
@@ -118,11 +129,9 @@ void writeSummaryPage(textio::TextWriter& writer, const StatTable& copy,
   for (const CountRow& row : kSpeedRows) writeCountRow(writer, copy, row, speedTotal);
 
   std::string speedBlockEnd = "\xC6" + textio::repeatCharacter(38, kDoubleLine) + "\xB5";
-  fillTemplate(writer,
-               "@0B@\\                                      \\@0E@ SysOp Paged  @0A@      ###### @0D@#########@0B@ \\\\",
+  fillTemplate(writer, kSpeedBlockEndTemplate,
                {std::string_view(speedBlockEnd), month[21], year[21], kVerticalBar}, true);
-  fillTemplate(writer,
-               "@0B@\\\\@0F@Logon Failure:                       @0B@\\\\@0E@System Use @0B@ ###\\\\@0A@  ###### @0D@#########@0B@ \\\\",
+  fillTemplate(writer, kFailureHeadTemplate,
                {kVerticalBar, kVerticalBar, systemUse(month[22], today), std::string_view("%"),
                 month[22], year[22], kVerticalBar},
                true);

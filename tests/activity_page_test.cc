@@ -71,15 +71,17 @@ struct Bulletin {
 
 analyzer::StatTable ordinaryCopy() {
   analyzer::StatTable copy = copyOf({
-      {1, 3, 30},     {2, 2, 20},    {3, 6, 50},    {4, 9, 60},     {5, 4, 25},   {6, 8, 15},
-      {7, 1, 53},     {8, 2, 40},    {9, 0, 7},     {10, 25, 160},  {11, 5, 15},  {12, 1, 5},
-      {13, 1, 20},    {14, 5, 105},  {15, 7, 48},   {16, 70, 610},  {17, 40, 230}, {18, 2, 19},
-      {19, 3, 33},    {20, 1, 6},    {21, 4, 27},   {22, 12, 75.5}, {23, 3, 31},  {24, 9, 64},
-      {25, 32, 200},  {26, 5, 30},   {27, 4, 25},   {28, 6, 28},    {29, 3, 29},  {30, 7, 31},
-      {31, 5, 27},    {32, 2, 30},   {33, 24, 150}, {34, 3, 20},    {59, 20, 120}, {60, 12, 80},
+      {1, 3, 30},    {2, 2, 20},   {3, 6, 50},    {4, 9, 60},     {5, 4, 25},    {6, 8, 15},
+      {7, 1, 53},    {8, 2, 40},   {9, 0, 7},     {10, 25, 160},  {11, 5, 15},   {12, 1, 5},
+      {13, 1, 20},   {14, 5, 105}, {15, 7, 48},   {16, 70, 610},  {17, 40, 230}, {18, 2, 19},
+      {19, 3, 33},   {20, 1, 6},   {21, 4, 27},   {22, 12, 75.5}, {23, 3, 31},   {24, 9, 64},
+      {25, 32, 200}, {26, 5, 30},  {27, 4, 25},   {28, 6, 28},    {29, 3, 29},   {30, 7, 31},
+      {31, 5, 27},   {32, 2, 30},  {33, 24, 150}, {34, 3, 20},    {59, 20, 120}, {60, 12, 80},
   });
-  const float hourMonth[24] = {1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 2, 1, 2, 1, 1, 2, 3, 2, 3, 4, 2, 1, 1, 0};
-  const float hourYear[24] = {2, 1, 0, 0, 0, 1, 3, 6, 9, 11, 12, 10, 8, 9, 10, 11, 12, 13, 15, 19, 18, 13, 10, 7};
+  const float hourMonth[24] = {1, 0, 0, 0, 0, 0, 0, 1, 2, 3, 2, 1,
+                               2, 1, 1, 2, 3, 2, 3, 4, 2, 1, 1, 0};
+  const float hourYear[24] = {2, 1, 0,  0,  0,  1,  3,  6,  9,  11, 12, 10,
+                              8, 9, 10, 11, 12, 13, 15, 19, 18, 13, 10, 7};
   for (int h = 0; h < 24; ++h) {
     copy.monthCount[35 + h] = hourMonth[h];
     copy.yearToDateCount[35 + h] = hourYear[h];
@@ -89,11 +91,11 @@ analyzer::StatTable ordinaryCopy() {
 
 analyzer::StatTable firstOfMonthCopy() {
   return copyOf({
-      {4, 10, 40},  {7, 0, 3},    {8, 1, 1},    {10, 8, 35},  {11, 2, 5},   {14, 3, 21},
-      {15, 2, 9},   {16, 6, 30},  {17, 4, 18},  {18, 1, 4},   {19, 1, 5},   {20, 0, 2},
-      {21, 1, 3},   {22, 2.5, 9}, {23, 1, 4},   {24, 2, 11},  {25, 10, 40}, {26, 0, 10},
-      {27, 0, 6},   {28, 0, 5},   {29, 0, 4},   {30, 0, 6},   {31, 0, 5},   {32, 0, 4},
-      {33, 8, 30},  {34, 2, 10},  {56, 10, 40}, {59, 8, 30},  {60, 2, 10},
+      {4, 10, 40}, {7, 0, 3},    {8, 1, 1},    {10, 8, 35}, {11, 2, 5},   {14, 3, 21},
+      {15, 2, 9},  {16, 6, 30},  {17, 4, 18},  {18, 1, 4},  {19, 1, 5},   {20, 0, 2},
+      {21, 1, 3},  {22, 2.5, 9}, {23, 1, 4},   {24, 2, 11}, {25, 10, 40}, {26, 0, 10},
+      {27, 0, 6},  {28, 0, 5},   {29, 0, 4},   {30, 0, 6},  {31, 0, 5},   {32, 0, 4},
+      {33, 8, 30}, {34, 2, 10},  {56, 10, 40}, {59, 8, 30}, {60, 2, 10},
   });
 }
 
@@ -122,9 +124,11 @@ TEST(Bulletin, MatchesTheGoldenFiles) {
 
 // Page one is file lines 1 to 23, page two 24 to 61.
 bool isTemplatedLine(int fileLine) {
-  if (fileLine <= 23) return (fileLine >= 4 && fileLine <= 15) || (fileLine >= 18 && fileLine <= 21);
+  if (fileLine <= 23)
+    return (fileLine >= 4 && fileLine <= 15) || (fileLine >= 18 && fileLine <= 21);
   int n = fileLine - 23;
-  return (n >= 4 && n <= 10) || (n >= 12 && n <= 14) || (n >= 16 && n <= 21) || (n >= 26 && n <= 37);
+  return (n >= 4 && n <= 10) || (n >= 12 && n <= 14) || (n >= 16 && n <= 21) ||
+         (n >= 26 && n <= 37);
 }
 
 bool isBoxedLine(int fileLine) {
@@ -169,7 +173,8 @@ TEST(ActivityPage, SlowSpeedsShareTheFirstSpeedRow) {
   analyzer::writeActivityPage(writer, copy, configTitled("Harbor"));
   writer.close();
 
-  std::string halfBar = " @25@" + std::string(33, '\xDF') + "@05@" + std::string(72 - 41, ' ') + "@0B@\xB3 ";
+  std::string halfBar =
+      " @25@" + std::string(33, '\xDF') + "@05@" + std::string(72 - 41, ' ') + "@0B@\xB3 ";
   std::vector<std::string> lines = linesOf(bytes);
   ASSERT_EQ(lines.size(), 38u);
   EXPECT_EQ(lines[16], "@0B@\xB3 @0E@ 2400-@0D@50% " + halfBar);
@@ -186,8 +191,12 @@ TEST(ActivityPage, PercentagesAreFlooredAfterTheExtendedProduct) {
   const std::pair<float, const char*> cases[] = {{53, "52"}, {59, "58"}, {29, "29"}};
   for (const auto& [count, shown] : cases) {
     float rest = 100 - count;
-    analyzer::StatTable copy =
-        copyOf({{26, 0, count}, {27, 0, rest}, {35, 0, count}, {36, 0, rest}, {59, 0, count}, {60, 0, rest}});
+    analyzer::StatTable copy = copyOf({{26, 0, count},
+                                       {27, 0, rest},
+                                       {35, 0, count},
+                                       {36, 0, rest},
+                                       {59, 0, count},
+                                       {60, 0, rest}});
     std::string bytes;
     textio::TextWriter writer = textio::memoryWriter(bytes);
     analyzer::writeActivityPage(writer, copy, configTitled("Harbor"));

@@ -33,7 +33,8 @@ TEST(WriteShareBar, DrawsBothSharesOnSixtySixCells) {
   const BarCase cases[] = {
       {"m = y = 1/4: 16.5 goes to the even 16", 1, 4, 1, 4, "@25@" + upper(16) + "@05@"},
       {"m = y = 3/4: 49.5 goes to the even 50", 3, 4, 3, 4, "@25@" + upper(50) + "@05@"},
-      {"m = 1/2, y = 1/4: excess 16.5 floored", 1, 2, 1, 4, "@25@" + upper(16) + "@05@" + upper(16)},
+      {"m = 1/2, y = 1/4: excess 16.5 floored", 1, 2, 1, 4,
+       "@25@" + upper(16) + "@05@" + upper(16)},
       {"m = 1/4, y = 1/2", 1, 4, 1, 2, "@25@" + upper(16) + "@02@" + lower(16)},
       {"m = 3/10, y = 1/10: 6.6 and 13.2", 3, 10, 1, 10, "@25@" + upper(7) + "@05@" + upper(13)},
       {"m = 1/10, y = 3/10", 1, 10, 3, 10, "@25@" + upper(7) + "@02@" + lower(13)},
@@ -70,7 +71,8 @@ TEST(WriteShareBar, EmptyTotalIsReplacedForTheRestOfTheGroup) {
 
 TEST(WriteHourBar, DrawsBothSharesOnTwentyEightCellsAndLeavesTheLineOpen) {
   const BarCase cases[] = {
-      {"m = 3/10, y = 1/10: 2.8 and 5.6 both rounded", 3, 10, 1, 10, "@25@" + upper(3) + "@05@" + upper(6)},
+      {"m = 3/10, y = 1/10: 2.8 and 5.6 both rounded", 3, 10, 1, 10,
+       "@25@" + upper(3) + "@05@" + upper(6)},
       {"m = 1/10, y = 3/10", 1, 10, 3, 10, "@25@" + upper(3) + "@02@" + lower(6)},
       {"1 call of 56: half a cell goes to the even 0", 1, 56, 1, 56, "@25@@05@"},
       {"3 calls of 56: 1.5 goes to 2", 3, 56, 3, 56, "@25@" + upper(2) + "@05@"},
@@ -80,7 +82,8 @@ TEST(WriteHourBar, DrawsBothSharesOnTwentyEightCellsAndLeavesTheLineOpen) {
   for (const BarCase& c : cases) {
     std::string bytes;
     textio::TextWriter writer = textio::memoryWriter(bytes);
-    analyzer::writeHourBar(writer, c.monthCount, c.yearToDateCount, c.monthTotal, c.yearToDateTotal);
+    analyzer::writeHourBar(writer, c.monthCount, c.yearToDateCount, c.monthTotal,
+                           c.yearToDateTotal);
     writer.close();
     EXPECT_EQ(bytes, padded(c.barText, 31) + "@0B@\xB3 ") << c.what;
   }
@@ -90,7 +93,9 @@ TEST(WriteHourBar, DrawsBothSharesOnTwentyEightCellsAndLeavesTheLineOpen) {
 // writer flush carries the label of the part that was writing.
 class FullDisk final : public platform::OutputFile {
  public:
-  void write(const char*, std::size_t) override { platform::raise(platform::ErrorMessage::DiskFull); }
+  void write(const char*, std::size_t) override {
+    platform::raise(platform::ErrorMessage::DiskFull);
+  }
   void commit() override {}
 };
 
@@ -123,9 +128,11 @@ TEST(BarLabels, FailuresCarryThePartOfTheBar) {
       float monthTotal = c.monthTotal;
       float yearToDateTotal = c.yearToDateTotal;
       if (c.wide) {
-        analyzer::writeShareBar(writer, c.monthCount, c.yearToDateCount, monthTotal, yearToDateTotal);
+        analyzer::writeShareBar(writer, c.monthCount, c.yearToDateCount, monthTotal,
+                                yearToDateTotal);
       } else {
-        analyzer::writeHourBar(writer, c.monthCount, c.yearToDateCount, monthTotal, yearToDateTotal);
+        analyzer::writeHourBar(writer, c.monthCount, c.yearToDateCount, monthTotal,
+                               yearToDateTotal);
       }
       ADD_FAILURE() << c.what << ": no failure";
     } catch (const platform::Failure& failure) {

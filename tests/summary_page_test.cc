@@ -75,7 +75,8 @@ TEST(SummaryPage, SystemUseIsThisMonthsHoursOverTheDaysSoFar) {
 TEST(SummaryPage, AveragesPerCall) {
   // Month: 2.5 hours over 10 calls, 25 downloads, 9 uploads, 31 messages.
   // Year to date: 9 hours over 40 calls (13.5 minutes), 30, 80, 41.
-  analyzer::StatTable copy = copyOf({{22, 2.5f, 9}, {25, 10, 40}, {16, 25, 30}, {24, 9, 80}, {17, 31, 41}});
+  analyzer::StatTable copy =
+      copyOf({{22, 2.5f, 9}, {25, 10, 40}, {16, 25, 30}, {24, 9, 80}, {17, 31, 41}});
   EXPECT_EQ(averageColumns(pageOneLine(copy, 18)), "   15        13");
   EXPECT_EQ(averageColumns(pageOneLine(copy, 19)), "    2         0");
   EXPECT_EQ(averageColumns(pageOneLine(copy, 20)), "    0         2");
