@@ -59,6 +59,7 @@ TEST(ReadLine, LinesUntilTheEnd) {
       {"a\n\rb\r\n", {"a\n\rb"}},                 // a CR after an in-line LF is text too
       {"a\n\r\nb\r", {"a\n\r\nb"}},               // ... and so is the LF after that CR
       {"a\r\n\nb\r\n", {"a", "\nb"}},             // only one LF goes with the line's CR
+      {"a\n\r\rb\r", {"a\n\r", "b"}},               // a second CR ends the line again
       {"ab\r\n\x1a" "cd", {"ab"}},                // character 26 ends the content
       {"ab\x1a" "cd\r\n", {"ab"}},
       {"\x1a", {}},
@@ -138,6 +139,7 @@ TEST(ReadField, FieldsInOrder) {
       {"\t x y \t \r\n", {"x y \t"}},                 // tabs go only at the start
       {"ab\ncd\r\n", {"abcd"}},                        // a lone LF is dropped, the field goes on
       {"ab\n\rcd\r\n", {"abcd"}},                      // so is LF CR
+      {"ab\n\r\rcd\r\n", {"ab", "cd"}},                // but a second CR ends the field
       {"\"a\r\nb\" , next\r\n", {"a\r\nb", "next"}},  // after the quote: blanks, then the comma
       {"\"abc\"xyz\r\n", {"abc", "xyz"}},              // the rest is the next field
       {"\"abc", {"abc"}},                              // the file ends the quote
@@ -177,6 +179,7 @@ TEST(ReadNumber, NumbersInOrder) {
       {"12abc\r\n", {12}},
       {"1\n2\r\n", {12}},                // an LF does not end the field
       {"1\n\r2\r\n", {12}},              // nor a CR right after it
+      {"1\n\r\r2\r\n", {1, 2}},          // but a second CR does
       {"\"5\"\r\n", {0}},                // a quote has no meaning here
       {"\t-2.5\r\n", {-2.5f}},
       {"4\0" "2\r\n"s, {42}},

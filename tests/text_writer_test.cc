@@ -106,7 +106,7 @@ TEST(TextWriter, FullDiskShowsAtTheItemThatCompletesABlock) {
   TextWriter writer(texttest::recordingFile(record));
   writer.writeText(std::string(511, 'a'));
   try {
-    writer.writeText("bc");
+    writer.writeText("b");
     FAIL() << "no failure";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.message, ErrorMessage::DiskFull);
