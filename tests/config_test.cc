@@ -33,7 +33,9 @@ ErrorMessage failureOf(const std::string& bytes) {
 }
 
 const std::string kValid =
-    "Night Owl BBS\r\nspare\r\n0\r\nC:\\BBS\\STATS.DAT\r\nC:\\BBS\\BULL7.BBS\r\nD\r\nC:\\BBS\\ACTIVITY.LOG\r\n";
+    "Night Owl "
+    "BBS\r\nspare\r\n0\r\nC:\\BBS\\STATS.DAT\r\nC:\\BBS\\BULL7.BBS\r\nD\r\nC:\\BBS\\ACTIVITY."
+    "LOG\r\n";
 
 TEST(ReadConfig, SevenLines) {
   Config config = configOf(kValid);
@@ -48,7 +50,8 @@ TEST(ReadConfig, SevenLines) {
 
 TEST(ReadConfig, WhatComesAfterTheSeventhFieldChangesNothing) {
   Config plain = configOf(kValid);
-  for (const std::string& tail : {std::string("\x1a"), std::string("\x1a garbage"), std::string("more\r\nlines\r\n")}) {
+  for (const std::string& tail :
+       {std::string("\032"), std::string("\032 garbage"), std::string("more\r\nlines\r\n")}) {
     Config config = configOf(kValid + tail);
     EXPECT_EQ(config.logPath, plain.logPath);
     EXPECT_EQ(config.titleText, plain.titleText);
@@ -68,12 +71,13 @@ TEST(ReadConfig, Failures) {
       {"title\r\nspare\r\n40000%\r\nstats\r\nbulletin\r\nD\r\nlog\r\n", ErrorMessage::TypeMismatch},
       {"title\r\nspare\r\n0.5&\r\nstats\r\nbulletin\r\nD\r\nlog\r\n", ErrorMessage::TypeMismatch},
   };
-  for (const Case& c : cases) EXPECT_EQ(failureOf(c.bytes), c.message) << testing::PrintToString(c.bytes);
+  for (const Case& c : cases)
+    EXPECT_EQ(failureOf(c.bytes), c.message) << testing::PrintToString(c.bytes);
 }
 
 TEST(ReadConfig, BlanksAroundFieldsAreDropped) {
-  Config config =
-      configOf("  Board  \r\nspare\r\n 12 \r\n   C:\\STATS.DAT   \r\n\tBULL.BBS \r\n D \r\n LOG.TXT\r\n");
+  Config config = configOf(
+      "  Board  \r\nspare\r\n 12 \r\n   C:\\STATS.DAT   \r\n\tBULL.BBS \r\n D \r\n LOG.TXT\r\n");
   EXPECT_EQ(config.titleText, "Board");
   EXPECT_EQ(config.spareNumber, 12);
   EXPECT_EQ(config.statsPath, "C:\\STATS.DAT");

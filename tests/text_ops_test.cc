@@ -46,12 +46,9 @@ TEST(TextOps, Results) {
 
 TEST(TextOps, BadArgumentsAreIllegalFunctionCalls) {
   const std::function<void()> calls[] = {
-      [] { textio::substring("abc", 0, 1); },
-      [] { textio::substring("abc", 1, -1); },
-      [] { textio::leftmost("abc", -1); },
-      [] { textio::firstCode(""); },
-      [] { textio::character(256); },
-      [] { textio::character(-1); },
+      [] { textio::substring("abc", 0, 1); },   [] { textio::substring("abc", 1, -1); },
+      [] { textio::leftmost("abc", -1); },      [] { textio::firstCode(""); },
+      [] { textio::character(256); },           [] { textio::character(-1); },
       [] { textio::repeatCharacter(-1, 'x'); },
   };
   for (const auto& call : calls) EXPECT_EQ(failureOf(call), ErrorMessage::IllegalFunctionCall);
@@ -68,8 +65,8 @@ TEST(ToWhole, NearestWithHalvesToEven) {
     std::int16_t whole;
   };
   const Case cases[] = {
-      {2.5L, 2},    {3.5L, 4},        {-2.5L, -2},          {-3.5L, -4},   {0.5L, 0},
-      {1.5L, 2},    {1.4999999L, 1},  {2.5000001L, 3},      {-0.4L, 0},    {7, 7},
+      {2.5L, 2},         {3.5L, 4},           {-2.5L, -2},     {-3.5L, -4}, {0.5L, 0},
+      {1.5L, 2},         {1.4999999L, 1},     {2.5000001L, 3}, {-0.4L, 0},  {7, 7},
       {32767.4L, 32767}, {-32768.5L, -32768},  // the even neighbour is still in range
   };
   for (const Case& c : cases) EXPECT_EQ(textio::toWhole(c.value), c.whole) << c.value;

@@ -50,23 +50,23 @@ TEST(ReadLine, LinesUntilTheEnd) {
   };
   const Case cases[] = {
       {"ab\r\ncd\r\n", {"ab", "cd"}},
-      {"ab\rcd", {"ab", "cd"}},                   // a CR alone ends a line; the last needs no end
+      {"ab\rcd", {"ab", "cd"}},  // a CR alone ends a line; the last needs no end
       {"  lead \r\n", {"  lead "}},
       {"\r\n\r\n", {"", ""}},
       {"a\r\r\n", {"a", ""}},
-      {"a\nb\r\n", {"a\nb"}},                     // a lone LF is text
-      {"a\nb\nc\n", {"a\nb\nc\n"}},               // LF-only line ends: one line
-      {"a\n\rb\r\n", {"a\n\rb"}},                 // a CR after an in-line LF is text too
-      {"a\n\r\nb\r", {"a\n\r\nb"}},               // ... and so is the LF after that CR
-      {"a\r\n\nb\r\n", {"a", "\nb"}},             // only one LF goes with the line's CR
-      {"a\n\r\rb\r", {"a\n\r", "b"}},               // a second CR ends the line again
-      {"ab\r\n\x1a" "cd", {"ab"}},                // character 26 ends the content
-      {"ab\x1a" "cd\r\n", {"ab"}},
-      {"\x1a", {}},
+      {"a\nb\r\n", {"a\nb"}},          // a lone LF is text
+      {"a\nb\nc\n", {"a\nb\nc\n"}},    // LF-only line ends: one line
+      {"a\n\rb\r\n", {"a\n\rb"}},      // a CR after an in-line LF is text too
+      {"a\n\r\nb\r", {"a\n\r\nb"}},    // ... and so is the LF after that CR
+      {"a\r\n\nb\r\n", {"a", "\nb"}},  // only one LF goes with the line's CR
+      {"a\n\r\rb\r", {"a\n\r", "b"}},  // a second CR ends the line again
+      {"ab\r\n\032cd", {"ab"}},        // character 26 ends the content
+      {"ab\032cd\r\n", {"ab"}},
+      {"\032", {}},
       {"", {}},
-      {"a\0b\r\0\nc"s, {"ab", "c"}},              // character 0 is dropped, also before the LF
-      {"a\n\0\rb\r"s, {"a\n\rb"}},                // ... and between an in-line LF and its CR
-      {"ab\r\n\0\0\0"s, {"ab"}},                  // nothing but zeros left: at the end
+      {"a\0b\r\0\nc"s, {"ab", "c"}},  // character 0 is dropped, also before the LF
+      {"a\n\0\rb\r"s, {"a\n\rb"}},    // ... and between an in-line LF and its CR
+      {"ab\r\n\0\0\0"s, {"ab"}},      // nothing but zeros left: at the end
       {"\0\0\r\n"s, {""}},
   };
   for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST(ReadLine, LinesUntilTheEnd) {
 }
 
 TEST(ReadLine, FileLengthCountsEveryByte) {
-  TextReader reader = textio::memoryReader("ab\r\n\x1a" "cd");
+  TextReader reader = textio::memoryReader("ab\r\n\032cd");
   EXPECT_EQ(reader.fileLength(), 7u);
   EXPECT_EQ(reader.readLine(), "ab");
   EXPECT_TRUE(reader.atEnd());
@@ -137,18 +137,18 @@ TEST(ReadField, FieldsInOrder) {
       {"\"abc,def\"\r\nghi\r\n", {"abc,def", "ghi"}},
       {"   C:\\STATS.DAT   \r\n", {"C:\\STATS.DAT"}},
       {"\t x y \t \r\n", {"x y \t"}},                 // tabs go only at the start
-      {"ab\ncd\r\n", {"abcd"}},                        // a lone LF is dropped, the field goes on
-      {"ab\n\rcd\r\n", {"abcd"}},                      // so is LF CR
-      {"ab\n\r\rcd\r\n", {"ab", "cd"}},                // but a second CR ends the field
+      {"ab\ncd\r\n", {"abcd"}},                       // a lone LF is dropped, the field goes on
+      {"ab\n\rcd\r\n", {"abcd"}},                     // so is LF CR
+      {"ab\n\r\rcd\r\n", {"ab", "cd"}},               // but a second CR ends the field
       {"\"a\r\nb\" , next\r\n", {"a\r\nb", "next"}},  // after the quote: blanks, then the comma
-      {"\"abc\"xyz\r\n", {"abc", "xyz"}},              // the rest is the next field
-      {"\"abc", {"abc"}},                              // the file ends the quote
+      {"\"abc\"xyz\r\n", {"abc", "xyz"}},             // the rest is the next field
+      {"\"abc", {"abc"}},                             // the file ends the quote
       {"\"\"\r\n", {""}},
       {",x\r\n", {"", "x"}},
       {"\r\n\r\n", {"", ""}},
       {"a\0b\r\0\ncd"s, {"ab", "cd"}},
-      {"a \"q\" b\r\n", {"a \"q\" b"}},                // a quote inside a field is text
-      {"abc\r\n\x1a" "def\r\n", {"abc"}},
+      {"a \"q\" b\r\n", {"a \"q\" b"}},  // a quote inside a field is text
+      {"abc\r\n\032def\r\n", {"abc"}},
   };
   for (const Case& c : cases) {
     for (TextReader& reader : readersOf(c.bytes)) {
@@ -173,16 +173,16 @@ TEST(ReadNumber, NumbersInOrder) {
   const Case cases[] = {
       {" 0" + std::string(13, ' ') + "0 \r\n", {0, 0}},
       {"5,7", {5, 7}},
-      {"3 x", {3, 0}},                   // the letter is a field of its own
-      {"  7  ,8\r\n", {7, 8}},           // blanks, then the comma that ends the field
+      {"3 x", {3, 0}},          // the letter is a field of its own
+      {"  7  ,8\r\n", {7, 8}},  // blanks, then the comma that ends the field
       {"\r\n", {0}},
       {"12abc\r\n", {12}},
-      {"1\n2\r\n", {12}},                // an LF does not end the field
-      {"1\n\r2\r\n", {12}},              // nor a CR right after it
-      {"1\n\r\r2\r\n", {1, 2}},          // but a second CR does
-      {"\"5\"\r\n", {0}},                // a quote has no meaning here
+      {"1\n2\r\n", {12}},        // an LF does not end the field
+      {"1\n\r2\r\n", {12}},      // nor a CR right after it
+      {"1\n\r\r2\r\n", {1, 2}},  // but a second CR does
+      {"\"5\"\r\n", {0}},        // a quote has no meaning here
       {"\t-2.5\r\n", {-2.5f}},
-      {"4\0" "2\r\n"s, {42}},
+      {"4\0002\r\n"s, {42}},
       {"1e38\r\n", {1e38f}},
   };
   for (const Case& c : cases) {
@@ -209,7 +209,7 @@ TEST(ReadNumber, Failures) {
   const Case cases[] = {
       {"", ErrorMessage::InputPastEndOfFile},
       {"   ", ErrorMessage::InputPastEndOfFile},
-      {"\x1a" "5", ErrorMessage::InputPastEndOfFile},
+      {"\0325", ErrorMessage::InputPastEndOfFile},
       {"40000%", ErrorMessage::TypeMismatch},
       {"2.5&", ErrorMessage::TypeMismatch},
       {"1e39", ErrorMessage::Overflow},   // beyond the 32-bit range only

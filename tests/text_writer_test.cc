@@ -17,8 +17,8 @@ namespace {
 
 using platform::ErrorMessage;
 using platform::Failure;
-using texttest::OutputRecord;
 using textio::TextWriter;
+using texttest::OutputRecord;
 
 TEST(TextWriter, StatisticsLineOfZeros) {
   std::string out;
@@ -56,9 +56,9 @@ TEST(TextWriter, NextZoneFollowsTheColumn) {
       {std::string(13, 'x'), 1},
       {std::string(14, 'x'), 14},
       {std::string(15, 'x'), 13},
-      {"abc\r\nde", 12},         // the CR set the column to 0, the LF left it
-      {"ab\t\x01", 12},          // control characters do not move the column
-      {"\xb3\xb3\xdb", 11},      // characters above 127 count like any other
+      {"abc\r\nde", 12},            // the CR set the column to 0, the LF left it
+      {"ab\t\x01", 12},             // control characters do not move the column
+      {"\xb3\xb3\xdb", 11},         // characters above 127 count like any other
       {std::string(256, 'x'), 14},  // the column counts modulo 256: back at 0
       {std::string(260, 'x'), 10},  // 260 mod 256 = 4
   };
@@ -68,7 +68,8 @@ TEST(TextWriter, NextZoneFollowsTheColumn) {
     writer.writeText(c.before);
     writer.nextZone();
     writer.close();
-    EXPECT_EQ(out, c.before + std::string(c.blanks, ' ')) << "after " << c.before.size() << " bytes";
+    EXPECT_EQ(out, c.before + std::string(c.blanks, ' '))
+        << "after " << c.before.size() << " bytes";
   }
 }
 

@@ -59,7 +59,8 @@ int hexDigitValue(char c) {
 
 double decimalMagnitude(const NumberScan& scan) {
   if (scan.digitCount == 0) return 0;
-  std::int64_t power = scan.pointExponent + (scan.exponentNegative ? -scan.exponent : scan.exponent);
+  std::int64_t power =
+      scan.pointExponent + (scan.exponentNegative ? -scan.exponent : scan.exponent);
   // 0.1 x 10^310 is past the largest double, 0.9 x 10^-330 below the least.
   if (power > 400) return HUGE_VAL;
   if (power < -400) return 0;

@@ -17,7 +17,7 @@
 namespace textio {
 
 struct NumberReading {
-  double value;                                // meaningful when !error
+  double value;                                 // meaningful when !error
   std::optional<platform::ErrorMessage> error;  // TypeMismatch or Overflow
 };
 
@@ -43,10 +43,10 @@ struct NumberScan {
     exponentStart,  // after "E" or "D"
     exponentSign,   // after the exponent's sign
     exponentDigits,
-    ampersand,      // "&" alone so far
-    hexDigits,      // after "&H"
-    octalDigits,    // after "&O", or "&" and a digit
-    done,           // stopped; every further character is ignored
+    ampersand,    // "&" alone so far
+    hexDigits,    // after "&H"
+    octalDigits,  // after "&O", or "&" and a digit
+    done,         // stopped; every further character is ignored
   };
   Stage stage = Stage::start;
   bool negative = false;
@@ -57,7 +57,7 @@ struct NumberScan {
   // Decimal: value = 0.digits x 10^(pointExponent + exponent).
   std::array<char, kKeptDigits> digits;
   std::size_t digitCount = 0;
-  bool droppedNonzero = false;   // a nonzero digit beyond the kept ones
+  bool droppedNonzero = false;     // a nonzero digit beyond the kept ones
   std::int64_t pointExponent = 0;  // saturated far beyond the float range
   std::int64_t exponent = 0;       // the written exponent, saturated
 

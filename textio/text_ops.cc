@@ -7,7 +7,9 @@
 namespace textio {
 namespace {
 
-[[noreturn]] void raiseIllegalCall() { platform::raise(platform::ErrorMessage::IllegalFunctionCall); }
+[[noreturn]] void raiseIllegalCall() {
+  platform::raise(platform::ErrorMessage::IllegalFunctionCall);
+}
 
 }  // namespace
 

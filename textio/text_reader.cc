@@ -221,6 +221,8 @@ TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath
   return TextReader(platform::openInputFile(calls, dosPath));
 }
 
-TextReader memoryReader(std::string bytes) { return TextReader(platform::memoryInputFile(std::move(bytes))); }
+TextReader memoryReader(std::string bytes) {
+  return TextReader(platform::memoryInputFile(std::move(bytes)));
+}
 
 }  // namespace textio
