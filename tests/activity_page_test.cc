@@ -57,7 +57,6 @@ using bulletin_support::configTitled;
 using bulletin_support::copyOf;
 using bulletin_support::linesOf;
 using bulletin_support::readDataFile;
-using bulletin_support::SlotCounts;
 using bulletin_support::visibleText;
 
 struct Bulletin {
@@ -115,10 +114,12 @@ TEST(Bulletin, MatchesTheGoldenFiles) {
     std::string written = bulletinOf(b.copy, configTitled(b.title), b.today);
     std::vector<std::string> expected = linesOf(golden);
     std::vector<std::string> actual = linesOf(written);
+    EXPECT_EQ(actual.size(), expected.size()) << b.goldenFile;
     for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
       EXPECT_EQ(actual[i], expected[i]) << b.goldenFile << " line " << i + 1;
     }
-    EXPECT_EQ(written, golden) << b.goldenFile;
+    // Byte for byte, line ends included; the lines above show where.
+    EXPECT_TRUE(written == golden) << b.goldenFile;
   }
 }
 
