@@ -6,12 +6,11 @@
 // FaultInjectingCalls over real files in a fresh directory under /tmp.
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -258,8 +257,7 @@ TEST_F(OutputFile, UnusableTargetsFailBeforeAnythingIsWritten) {
     EXPECT_EQ(failureOf([&] { save(platform::hostSystemCalls(), c.path); }), c.expected) << c.path;
   }
   ::close(socketFd);
-  EXPECT_EQ(dir.entries(),
-            (std::vector<std::string>{"BBS", "PIPE.DAT", "SOCK.DAT", "STATS.DAT"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"BBS", "PIPE.DAT", "SOCK.DAT", "STATS.DAT"}));
 }
 
 // Root may write any file, so a file is read-only to it only when its mode
@@ -276,8 +274,7 @@ TEST_F(OutputFile, ReadOnlyFileIsAnAccessErrorAndStaysAsItIs) {
     dir.writeFile("STATS.DAT", kOld);
     ::chmod(dir.file("STATS.DAT").c_str(), c.mode);
     std::optional<ErrorMessage> failure = failureOf([&] { save(calls, target()); });
-    EXPECT_EQ(failure, c.readOnly ? std::optional(ErrorMessage::PathFileAccessError)
-                                  : std::nullopt)
+    EXPECT_EQ(failure, c.readOnly ? std::optional(ErrorMessage::PathFileAccessError) : std::nullopt)
         << std::oct << c.mode;
     EXPECT_EQ(dir.readFile("STATS.DAT"), c.readOnly ? kOld : kNew) << std::oct << c.mode;
     EXPECT_EQ(modeOf(dir.file("STATS.DAT")), c.mode);
@@ -302,7 +299,8 @@ TEST_F(OutputFile, SymbolicLinksAreFollowedAndKept) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.DAT")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("HOP.DAT")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("DANGLING.DAT")));
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"DANGLING.DAT", "HOP.DAT", "LINK.DAT", "real"}));
+  EXPECT_EQ(dir.entries(),
+            (std::vector<std::string>{"DANGLING.DAT", "HOP.DAT", "LINK.DAT", "real"}));
   EXPECT_EQ(dir.entries("real"), (std::vector<std::string>{"NEW.DAT", "STATS.DAT"}));
 }
 

@@ -42,11 +42,14 @@ class TemporaryDirectory {
     bytes << in.rdbuf();
     return bytes.str();
   }
-  void makeDirectory(const std::string& name) const { std::filesystem::create_directory(file(name)); }
+  void makeDirectory(const std::string& name) const {
+    std::filesystem::create_directory(file(name));
+  }
   // The names in the directory (or a subdirectory of it), sorted.
   std::vector<std::string> entries(const std::string& name = "") const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(name.empty() ? path_ : file(name))) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(name.empty() ? path_ : file(name))) {
       names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
