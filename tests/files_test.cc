@@ -276,8 +276,9 @@ TEST_F(OutputFile, ReadOnlyFileIsAnAccessErrorAndStaysAsItIs) {
     std::optional<ErrorMessage> failure = failureOf([&] { save(calls, target()); });
     EXPECT_EQ(failure, c.readOnly ? std::optional(ErrorMessage::PathFileAccessError) : std::nullopt)
         << std::oct << c.mode;
-    EXPECT_EQ(dir.readFile("STATS.DAT"), c.readOnly ? kOld : kNew) << std::oct << c.mode;
     EXPECT_EQ(modeOf(dir.file("STATS.DAT")), c.mode);
+    ::chmod(dir.file("STATS.DAT").c_str(), 0600);  // readable when the tests do not run as root
+    EXPECT_EQ(dir.readFile("STATS.DAT"), c.readOnly ? kOld : kNew) << std::oct << c.mode;
   }
 }
 
