@@ -1,0 +1,226 @@
+// Whole logtally runs at library level: a scratch board directory, an
+// in-memory screen, and the date set by the test. Expected counts and file
+// bytes are worked out from the rules by hand.
+#include "analyzer/run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::dosLines;
+using testing_support::ScratchDirectory;
+using testing_support::TestHost;
+
+// One statistics-file line for whole counts: " m ", blanks to column 14, " y ", CR LF.
+std::string statsLine(long month, long yearToDate) {
+  std::string line = " " + std::to_string(month) + " ";
+  line += std::string(14 - line.size() % 14, ' ');
+  return line + " " + std::to_string(yearToDate) + " \r\n";
+}
+
+std::string statsFile(const std::map<int, std::pair<long, long>>& slots) {
+  std::string file;
+  for (int slot = 1; slot <= 70; ++slot) {
+    auto it = slots.find(slot);
+    file += it == slots.end() ? statsLine(0, 0) : statsLine(it->second.first, it->second.second);
+  }
+  return file;
+}
+
+std::string slotLine(const std::string& file, int slot) {
+  std::size_t start = 0;
+  for (int i = 1; i < slot; ++i) start = file.find("\r\n", start) + 2;
+  return file.substr(start, file.find("\r\n", start) + 2 - start);
+}
+
+std::string board(const std::string& saveMode) {
+  return dosLines({"Harbor", "spare", "0", "STATS.DAT", "BULLETIN.BBS", saveMode, "ACTIVITY.LOG"});
+}
+
+// Two "DROP" lines: slot 11 gains 2; nothing else in them is counted but the
+// hour (slot 35 + 14 = 49).
+const std::string kTwoDrops = dosLines({"14 carrier DROP", "14 DROP again"});
+
+class RecordingScreen : public platform::ScreenModel {
+ public:
+  void writeLine(std::string_view text, platform::LineKind kind) override {
+    if (kind == platform::LineKind::Message) messages.emplace_back(text);
+    ScreenModel::writeLine(text, kind);
+  }
+  std::vector<std::string> messages;
+};
+
+struct RecordingHost {
+  explicit RecordingHost(platform::CalendarDate date)
+      : date(date),
+        host{platform::hostSystemCalls(), screen, [this] { return this->date; },
+             [] { return false; }, [] {}} {}
+  RecordingScreen screen;
+  platform::CalendarDate date;
+  platform::Host host;
+};
+
+TEST(Run, EmptyDirectoryEndsInTheConfigurationStepAndCreatesNothing) {
+  ScratchDirectory dir;
+  TestHost test;
+  EXPECT_EQ(analyzer::runLogtally(test.host), 1);
+  EXPECT_EQ(test.screen.reportBytes().substr(0, 2 + 14 + 9 + 4),
+            "\r\nFile not found in line 1010");
+  EXPECT_EQ(test.screen.rowText(9).substr(3, 24), "\xB3Scanning: ACTIVITY.001 ");
+  EXPECT_EQ(dir.listing(), "");
+}
+
+struct SaveCase {
+  const char* name;
+  std::string saveMode;
+  platform::CalendarDate date;
+  std::string slot11Line;  // what the file holds for slot 11 afterwards
+};
+
+class RunSave : public ::testing::TestWithParam<SaveCase> {};
+
+// Slot 11 holds 3 and 10; the log adds 2.
+TEST_P(RunSave, SavesByTheModeAndTheDay) {
+  const SaveCase& c = GetParam();
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", board(c.saveMode));
+  std::string before = statsFile({{11, {3, 10}}, {25, {9, 40}}});
+  dir.write("STATS.DAT", before);
+  dir.write("ACTIVITY.LOG", kTwoDrops);
+  TestHost test(c.date);
+  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  std::string after = dir.read("STATS.DAT");
+  if (c.slot11Line.empty()) {
+    EXPECT_EQ(after, before);
+  } else {
+    EXPECT_EQ(slotLine(after, 11), c.slot11Line);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 70);
+  }
+  EXPECT_TRUE(dir.exists("BULLETIN.BBS"));
+  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunSave,
+    ::testing::Values(SaveCase{"DOnTheFifth", "D", {2026, 3, 5}, statsLine(5, 10)},
+                      SaveCase{"BlankedDOnTheFifth", "  D ", {2026, 3, 5}, statsLine(5, 10)},
+                      SaveCase{"SmallDOnTheFifth", "d", {2026, 3, 5}, ""},
+                      SaveCase{"LongerWordOnTheFifth", "DX", {2026, 3, 5}, ""},
+                      SaveCase{"NothingOnTheFifth", "", {2026, 3, 5}, ""},
+                      SaveCase{"FirstOfMarch", "x", {2026, 3, 1}, statsLine(0, 15)},
+                      SaveCase{"FirstOfJanuary", "D", {2027, 1, 1}, statsLine(0, 0)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Run, CallTotalReplacesTheStoredMonthCountOfSlot25) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", board("D"));
+  dir.write("STATS.DAT", statsFile({{1, {1, 0}}, {2, {2, 0}}, {4, {4, 0}}, {6, {3, 0}}, {25, {9, 0}}}));
+  dir.write("ACTIVITY.LOG", "");
+  TestHost test({2026, 3, 5});
+  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  std::string after = dir.read("STATS.DAT");
+  EXPECT_EQ(slotLine(after, 25), statsLine(10, 0));
+  EXPECT_EQ(slotLine(after, 1), statsLine(1, 0));
+  EXPECT_EQ(slotLine(after, 2), statsLine(2, 0));
+}
+
+TEST(Run, TwoSavingRunsCountAnUnchangedLogTwice) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", board("D"));
+  dir.write("STATS.DAT", statsFile({}));
+  dir.write("ACTIVITY.LOG", kTwoDrops);
+  for (long expected : {2, 4}) {
+    TestHost test({2026, 3, 5});
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    EXPECT_EQ(slotLine(dir.read("STATS.DAT"), 11), statsLine(expected, 0));
+    EXPECT_EQ(slotLine(dir.read("STATS.DAT"), 49), statsLine(expected, 0));
+  }
+}
+
+TEST(Run, CompleteRunLeavesTheFinishedScreen) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", board("D"));
+  dir.write("STATS.DAT", statsFile({}));
+  dir.write("ACTIVITY.LOG", kTwoDrops);
+  TestHost test({2026, 3, 5});
+  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  EXPECT_EQ(test.screen.rowText(5).substr(3, 62),
+            "\xB3" + std::string(60, '\xB2') + "\xB3");
+  EXPECT_EQ(test.screen.rowText(5).substr(67, 5), "100% ");
+  EXPECT_EQ(test.screen.rowText(9).substr(3, 62),
+            "\xB3Tallivox Complete, Returning to BBS" + std::string(25, ' ') + "\xB3");
+  EXPECT_EQ(test.screen.cursorRow(), 10);
+  EXPECT_EQ(test.screen.foreground(), platform::kYellow);
+  EXPECT_EQ(test.screen.reportBytes(), "");
+}
+
+TEST(Run, StatusTextsAppearInOrder) {
+  for (int day : {1, 2}) {
+    ScratchDirectory dir;
+    dir.write("STATCFG.ZOV", board("D"));
+    dir.write("STATS.DAT", statsFile({}));
+    dir.write("ACTIVITY.LOG", kTwoDrops);
+    RecordingHost test({2026, 6, day});
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0);
+    std::vector<std::string> expected = {"TALLIVOX by Zarvoquint ", "Scanning: ACTIVITY.001",
+                                         "Now Generating Bulletin",
+                                         "Updating Stats.....             "};
+    if (day == 1) expected.push_back("Saving Monthly Statistic Data    ");
+    expected.push_back("Tallivox Complete, Returning to BBS");
+    EXPECT_EQ(test.screen.messages, expected) << "day " << day;
+  }
+}
+
+struct FailingRun {
+  const char* name;
+  bool writeStats;
+  std::string stats;
+  bool writeLog;
+  std::string message;
+  int label;
+};
+
+class RunFailure : public ::testing::TestWithParam<FailingRun> {};
+
+TEST_P(RunFailure, LeavesEveryFileAsItWas) {
+  const FailingRun& c = GetParam();
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", board("D"));
+  dir.write("BULLETIN.BBS", "old bulletin\r\n");
+  if (c.writeStats) dir.write("STATS.DAT", c.stats);
+  if (c.writeLog) dir.write("ACTIVITY.LOG", kTwoDrops);
+  std::string listing = dir.listing();
+  TestHost test({2026, 3, 1});
+  EXPECT_EQ(analyzer::runLogtally(test.host), 1);
+  EXPECT_EQ(test.screen.reportBytes().rfind("\r\n" + c.message + " in line " +
+                                                std::to_string(c.label) + " of module TALLIVOX",
+                                            0),
+            0u)
+      << test.screen.reportBytes();
+  EXPECT_EQ(dir.listing(), listing);
+  EXPECT_EQ(dir.read("BULLETIN.BBS"), "old bulletin\r\n");
+  if (c.writeStats) EXPECT_EQ(dir.read("STATS.DAT"), c.stats);
+}
+
+std::string sixtyNineLines() {
+  std::string file = statsFile({});
+  return file.substr(0, file.size() - 19);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunFailure,
+    ::testing::Values(
+        FailingRun{"MissingStatistics", false, "", true, "File not found", 1100},
+        FailingRun{"SixtyNineLines", true, sixtyNineLines(), true, "Input past end of file", 1100},
+        FailingRun{"MissingLog", true, statsFile({{3, {1, 2}}}), false, "File not found", 1200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

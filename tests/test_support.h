@@ -1,0 +1,84 @@
+// Shared fixtures: a scratch directory that is also the current directory
+// (both programs read "STATCFG.ZOV" from there), and a host with an
+// in-memory screen and a date the test sets.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/screen.h"
+#include "platform/system_calls.h"
+
+namespace testing_support {
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    char pattern[] = "/tmp/logtally-test-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::path file = pathOf(name);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(pathOf(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
+  // Names in the directory, for checking that no temporary was left behind.
+  std::string listing() const {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names += entry.path().filename().string() + "\n";
+    return names;
+  }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+};
+
+struct TestHost {
+  explicit TestHost(platform::CalendarDate date = {2026, 3, 5},
+                    platform::SystemCalls& calls = platform::hostSystemCalls())
+      : date(date),
+        host{calls, screen, [this] { return this->date; }, [] { return false; }, [] {}} {}
+  TestHost(const TestHost&) = delete;
+  TestHost& operator=(const TestHost&) = delete;
+
+  platform::ScreenModel screen;
+  platform::CalendarDate date;
+  platform::Host host;
+};
+
+// Lines joined with CR LF after each, as a DOS editor saves them.
+inline std::string dosLines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace testing_support
