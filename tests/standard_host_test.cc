@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-#include "tests/temporary_directory.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ int runWithStandardOutput(int fd) {
 }
 
 TEST(StandardHost, RedirectedOutputGetsPlainMessageLinesAndTheReport) {
-  testsupport::TemporaryDirectory dir;
-  int fd = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  testing_support::ScratchDirectory dir;
+  int fd = ::open(dir.pathOf("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(runWithStandardOutput(fd), 7);
   ::close(fd);
-  EXPECT_EQ(dir.readFile("out"),
+  EXPECT_EQ(dir.read("out"),
             "TALLIVOX by Zarvoquint\nScanning: ACTIVITY.001\n\r\nFile not found in line 1010\r\n");
 }
 
