@@ -207,7 +207,9 @@ TEST_P(RunFailure, LeavesEveryFileAsItWas) {
       << test.screen.reportBytes();
   EXPECT_EQ(dir.listing(), listing);
   EXPECT_EQ(dir.read("BULLETIN.BBS"), "old bulletin\r\n");
-  if (c.writeStats) EXPECT_EQ(dir.read("STATS.DAT"), c.stats);
+  if (c.writeStats) {
+    EXPECT_EQ(dir.read("STATS.DAT"), c.stats);
+  }
 }
 
 std::string sixtyNineLines() {
