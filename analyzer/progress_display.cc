@@ -49,7 +49,8 @@ void drawFrame(platform::Console& console, int topRow) {
 // "%" and a blank.
 std::string percentText(int percent) {
   std::string digits = std::to_string(percent);
-  std::string text = digits.size() > 3 ? "%" + digits : std::string(3 - digits.size(), ' ') + digits;
+  std::string text =
+      digits.size() > 3 ? "%" + digits : std::string(3 - digits.size(), ' ') + digits;
   return text + "% ";
 }
 

@@ -57,11 +57,10 @@ void expectScreen(const ScreenModel& screen, const ExpectedScreen& expected) {
     for (int column = 1; column <= platform::kScreenColumns; ++column) {
       const Cell& got = screen.cell(row, column);
       const Cell& want = expected.cells[row - 1][column - 1];
-      EXPECT_EQ(got, want) << "row " << row << " column " << column << ": glyph "
-                           << int(got.glyph) << " colours " << int(got.foreground) << "/"
-                           << int(got.background) << ", want glyph " << int(want.glyph)
-                           << " colours " << int(want.foreground) << "/"
-                           << int(want.background);
+      EXPECT_EQ(got, want) << "row " << row << " column " << column << ": glyph " << int(got.glyph)
+                           << " colours " << int(got.foreground) << "/" << int(got.background)
+                           << ", want glyph " << int(want.glyph) << " colours "
+                           << int(want.foreground) << "/" << int(want.background);
     }
   }
 }
@@ -168,8 +167,9 @@ TEST(UpdateProgress, WritesOnlyWhenBarOrPercentageChanges) {
   // A fresh start screen has an empty bar again, so the same figures redraw.
   analyzer::showStartScreen(display);
   EXPECT_EQ(writesFor(510), 2);
-  EXPECT_EQ(screen.rowText(5), "   \xB3" + std::string(30, kFullCell) + std::string(30, kEmptyCell) +
-                                   "\xB3   51% " + std::string(8, ' '));
+  EXPECT_EQ(screen.rowText(5), "   \xB3" + std::string(30, kFullCell) +
+                                   std::string(30, kEmptyCell) + "\xB3   51% " +
+                                   std::string(8, ' '));
 }
 
 TEST(ShowStatus, EachTextCoversTheOneBefore) {
