@@ -47,7 +47,7 @@ std::string board(const std::string& saveMode) {
 
 // Two "DROP" lines: slot 11 gains 2; nothing else in them is counted but the
 // hour (slot 35 + 14 = 49).
-const std::string kTwoDrops = dosLines({"14 carrier DROP", "14 DROP again"});
+const std::string kTwoDrops = dosLines({"14 ] - carrier DROP", "14 ] - DROP again"});
 
 class RecordingScreen : public platform::ScreenModel {
  public:
