@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ struct BarCase {
   int fullCells;
   std::string percent;  // columns 68 to 72
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class Bar : public ::testing::TestWithParam<BarCase> {};
 

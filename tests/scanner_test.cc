@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct LineCase {
   std::string line;
   std::map<int, float> counts;  // month counts after the line, from a zero table
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class CountLine : public ::testing::TestWithParam<LineCase> {};
 

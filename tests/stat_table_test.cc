@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,6 +141,7 @@ struct SaveCase {
   platform::CalendarDate date;
   std::string expectedFile;  // empty: the old file stays as it was
 };
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveStatTable : public ::testing::TestWithParam<SaveCase> {};
 
