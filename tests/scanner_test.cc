@@ -14,6 +14,7 @@
 
 #include "analyzer/progress_display.h"
 #include "analyzer/stat_table.h"
+#include "fault_injection.h"
 #include "platform/failure.h"
 #include "platform/screen.h"
 #include "test_support.h"
@@ -176,6 +177,24 @@ TEST(ScanActivityLog, EmptyLogCountsNothingAndEndsComplete) {
   expectTable(result.table, withMonthCounts({{11, 3}}));
   EXPECT_EQ(result.screen.percents, (std::vector<std::string>{"100% "}));
   EXPECT_EQ(result.screen.rowText(5).substr(3, 62), "\xB3" + std::string(60, '\xB2') + "\xB3");
+}
+
+TEST(ScanActivityLog, ReadErrorFailsInTheCountingStep) {
+  ScratchDirectory dir;
+  dir.write("ACTIVITY.LOG", "14 ] - DROP\r\n");
+  testsupport::FaultInjectingCalls calls;
+  calls.failCall(testsupport::Call::Read, 1, EIO);
+  platform::ScreenModel screen;
+  analyzer::ProgressDisplay display{screen};
+  StatTable table;
+  try {
+    analyzer::scanActivityLog(calls, display, "ACTIVITY.LOG", table);
+    FAIL() << "no failure";
+  } catch (const platform::Failure& failure) {
+    EXPECT_EQ(failure.message, platform::ErrorMessage::PathFileAccessError);
+    EXPECT_EQ(failure.label, 1201);
+  }
+  expectTable(table, StatTable{});
 }
 
 TEST(ScanActivityLog, MissingLogFailsInTheOpeningStep) {

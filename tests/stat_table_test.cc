@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analyzer/progress_display.h"
+#include "fault_injection.h"
 #include "platform/failure.h"
 #include "platform/screen.h"
 #include "test_support.h"
@@ -204,6 +205,25 @@ TEST(SaveStatTable, SavedTableLoadsBackUnchanged) {
     EXPECT_EQ(loaded.monthCount[slot], table.monthCount[slot]) << slot;
     EXPECT_EQ(loaded.yearToDateCount[slot], table.yearToDateCount[slot]) << slot;
   }
+}
+
+TEST(SaveStatTable, FullDiskOnTheFirstKeepsTheOldFile) {
+  ScratchDirectory dir;
+  const std::string oldFile = statsFile({{11, {" 3 ", " 10 "}}});
+  dir.write("STATS.DAT", oldFile);
+  testsupport::FaultInjectingCalls calls;
+  calls.failCall(testsupport::Call::Write, 1, ENOSPC, true);
+  TestHost test({2026, 3, 1}, calls);
+  platform::ScreenModel screen;
+  analyzer::ProgressDisplay display{screen};
+  try {
+    analyzer::saveStatTable(test.host, display, scannedTable(), "STATS.DAT", "D");
+    FAIL() << "no failure";
+  } catch (const platform::Failure& failure) {
+    EXPECT_EQ(failure.message, platform::ErrorMessage::DiskFull);
+    EXPECT_EQ(failure.label, 4190);
+  }
+  EXPECT_EQ(dir.read("STATS.DAT"), oldFile);
 }
 
 TEST(SaveStatTable, FailureCarriesTheLabelOfItsBranch) {
