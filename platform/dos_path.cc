@@ -30,8 +30,18 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 bool isForbidden(char c) {
   if (static_cast<unsigned char>(c) < 32) return true;
   switch (c) {
-    case '*': case '?': case '"': case '+': case ',': case ';':
-    case '<': case '=': case '>': case '[': case ']': case '|':
+    case '*':
+    case '?':
+    case '"':
+    case '+':
+    case ',':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
       return true;
     default:
       return false;

@@ -22,29 +22,46 @@ bool isDevice(mode_t mode) {
 // What DOS reports when a file cannot be opened for reading.
 ErrorMessage openFailure(int error) {
   switch (error) {
-    case ENOENT: return ErrorMessage::FileNotFound;
-    case ENOTDIR: return ErrorMessage::PathNotFound;
-    case EMFILE: case ENFILE: return ErrorMessage::TooManyFiles;
-    default: return ErrorMessage::PathFileAccessError;
+    case ENOENT:
+      return ErrorMessage::FileNotFound;
+    case ENOTDIR:
+      return ErrorMessage::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return ErrorMessage::TooManyFiles;
+    default:
+      return ErrorMessage::PathFileAccessError;
   }
 }
 
 // What DOS reports when a file cannot be opened or created for writing.
 ErrorMessage createFailure(int error) {
   switch (error) {
-    case ENOENT: case ENOTDIR: return ErrorMessage::PathNotFound;
-    case EMFILE: case ENFILE: return ErrorMessage::TooManyFiles;
-    case ENOSPC: case EDQUOT: return ErrorMessage::DiskFull;
-    default: return ErrorMessage::PathFileAccessError;
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorMessage::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return ErrorMessage::TooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorMessage::DiskFull;
+    default:
+      return ErrorMessage::PathFileAccessError;
   }
 }
 
 // What DOS reports when writing out a file fails.
 ErrorMessage writeFailure(int error) {
   switch (error) {
-    case ENOSPC: case EDQUOT: return ErrorMessage::DiskFull;
-    case EMFILE: case ENFILE: return ErrorMessage::TooManyFiles;
-    default: return ErrorMessage::PathFileAccessError;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorMessage::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return ErrorMessage::TooManyFiles;
+    default:
+      return ErrorMessage::PathFileAccessError;
   }
 }
 
@@ -257,9 +274,10 @@ std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_vie
   bool exists = checkWritableTarget(calls, target, old);
 
   std::string directory = directoryOf(target);
-  std::string temporary =
-      (directory.empty() ? "" : directory == "/" ? "/" : directory + "/") + "." + nameOf(target) +
-      ".XXXXXX";
+  std::string temporary = (directory.empty()  ? ""
+                           : directory == "/" ? "/"
+                                              : directory + "/") +
+                          "." + nameOf(target) + ".XXXXXX";
   int fd = calls.mkstemp(temporary.data());
   if (fd < 0) {
     int error = errno;

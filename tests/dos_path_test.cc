@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
-#include "tests/temporary_directory.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ using platform::checkDosPath;
 using platform::ErrorMessage;
 using platform::Failure;
 using platform::resolveDosPath;
-using testsupport::CurrentDirectory;
-using testsupport::TemporaryDirectory;
+using testing_support::ScratchDirectory;
 
 struct PathCheck {
   std::string path;
@@ -71,11 +71,11 @@ TEST(CheckDosPath, EveryForbiddenCharacterIsABadFileName) {
 class ResolveDosPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.makeDirectory("BBS");
-    dir.writeFile("BBS/stats.dat", "x");
-    dir.writeFile("mIxEd.TXT", "x");
-    dir.writeFile("Mixed.txt", "x");
-    dir.writeFile("caf\x82.txt", "x");
+    std::filesystem::create_directory(dir.pathOf("BBS"));
+    dir.write("BBS/stats.dat", "x");
+    dir.write("mIxEd.TXT", "x");
+    dir.write("Mixed.txt", "x");
+    dir.write("caf\x82.txt", "x");
   }
   std::string resolve(const std::string& dosPath) {
     return resolveDosPath(platform::hostSystemCalls(), dosPath);
@@ -96,27 +96,27 @@ class ResolveDosPath : public ::testing::Test {
     return ErrorMessage::Overflow;
   }
 
-  TemporaryDirectory dir;
+  ScratchDirectory dir;
 };
 
 TEST_F(ResolveDosPath, MatchesEachComponentIgnoringAsciiCase) {
   std::string root = dosRoot();
-  EXPECT_EQ(resolve(root + "\\BBS\\STATS.DAT"), dir.file("BBS/stats.dat"));
-  EXPECT_EQ(resolve(root + "/bbs\\Stats.Dat"), dir.file("BBS/stats.dat"));
+  EXPECT_EQ(resolve(root + "\\BBS\\STATS.DAT"), dir.pathOf("BBS/stats.dat"));
+  EXPECT_EQ(resolve(root + "/bbs\\Stats.Dat"), dir.pathOf("BBS/stats.dat"));
   // A name that exists as written is taken as it is.
-  EXPECT_EQ(resolve(root + "\\mIxEd.TXT"), dir.file("mIxEd.TXT"));
+  EXPECT_EQ(resolve(root + "\\mIxEd.TXT"), dir.pathOf("mIxEd.TXT"));
   // Several matches: the first in byte order, upper case before lower.
-  EXPECT_EQ(resolve(root + "\\MIXED.TXT"), dir.file("Mixed.txt"));
+  EXPECT_EQ(resolve(root + "\\MIXED.TXT"), dir.pathOf("Mixed.txt"));
   // Only ASCII letters fold: 0x82 (e acute) and 0x90 (E acute) stay apart.
-  EXPECT_EQ(resolve(root + "\\CAF\x82.TXT"), dir.file("caf\x82.txt"));
-  EXPECT_EQ(resolve(root + "\\CAF\x90.TXT"), dir.file("CAF\x90.TXT"));
+  EXPECT_EQ(resolve(root + "\\CAF\x82.TXT"), dir.pathOf("caf\x82.txt"));
+  EXPECT_EQ(resolve(root + "\\CAF\x90.TXT"), dir.pathOf("CAF\x90.TXT"));
   // A new file keeps the name as written, in the matched directory.
-  EXPECT_EQ(resolve(root + "\\bbs\\NewFile.Dat"), dir.file("BBS/NewFile.Dat"));
-  EXPECT_EQ(resolve(root + "\\bbs\\..\\BBS\\.\\stats.DAT"), dir.file("BBS/../BBS/./stats.dat"));
+  EXPECT_EQ(resolve(root + "\\bbs\\NewFile.Dat"), dir.pathOf("BBS/NewFile.Dat"));
+  EXPECT_EQ(resolve(root + "\\bbs\\..\\BBS\\.\\stats.DAT"), dir.pathOf("BBS/../BBS/./stats.dat"));
 }
 
 TEST_F(ResolveDosPath, RelativePathsStartAtTheCurrentDirectory) {
-  CurrentDirectory inside(dir.path());
+  // The scratch directory is the current one.
   EXPECT_EQ(resolve("C:bbs\\STATS.DAT"), "BBS/stats.dat");
   EXPECT_EQ(resolve("BBS/STATS.DAT"), "BBS/stats.dat");
   EXPECT_EQ(resolve("NEW.DAT"), "NEW.DAT");

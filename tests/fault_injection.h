@@ -33,29 +33,44 @@ enum class Call {
 
 inline const char* callName(Call call) {
   switch (call) {
-    case Call::Open: return "open";
-    case Call::Read: return "read";
-    case Call::Write: return "write";
-    case Call::Fsync: return "fsync";
-    case Call::Close: return "close";
-    case Call::Fstat: return "fstat";
-    case Call::Stat: return "stat";
-    case Call::Lstat: return "lstat";
-    case Call::Readlink: return "readlink";
-    case Call::Rename: return "rename";
-    case Call::Unlink: return "unlink";
-    case Call::Mkstemp: return "mkstemp";
-    case Call::Fchmod: return "fchmod";
-    case Call::Fchown: return "fchown";
-    case Call::ListDirectory: return "listDirectory";
+    case Call::Open:
+      return "open";
+    case Call::Read:
+      return "read";
+    case Call::Write:
+      return "write";
+    case Call::Fsync:
+      return "fsync";
+    case Call::Close:
+      return "close";
+    case Call::Fstat:
+      return "fstat";
+    case Call::Stat:
+      return "stat";
+    case Call::Lstat:
+      return "lstat";
+    case Call::Readlink:
+      return "readlink";
+    case Call::Rename:
+      return "rename";
+    case Call::Unlink:
+      return "unlink";
+    case Call::Mkstemp:
+      return "mkstemp";
+    case Call::Fchmod:
+      return "fchmod";
+    case Call::Fchown:
+      return "fchown";
+    case Call::ListDirectory:
+      return "listDirectory";
   }
   return "?";
 }
 
 inline constexpr Call kAllCalls[] = {
-    Call::Open,     Call::Read,   Call::Write,  Call::Fsync,  Call::Close,
-    Call::Fstat,    Call::Stat,   Call::Lstat,  Call::Readlink, Call::Rename,
-    Call::Unlink,   Call::Mkstemp, Call::Fchmod, Call::Fchown, Call::ListDirectory,
+    Call::Open,   Call::Read,    Call::Write,  Call::Fsync,    Call::Close,
+    Call::Fstat,  Call::Stat,    Call::Lstat,  Call::Readlink, Call::Rename,
+    Call::Unlink, Call::Mkstemp, Call::Fchmod, Call::Fchown,   Call::ListDirectory,
 };
 
 class FaultInjectingCalls : public platform::SystemCalls {

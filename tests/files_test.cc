@@ -6,26 +6,26 @@
 // FaultInjectingCalls over real files in a fresh directory under /tmp.
 #include "platform/files.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/failure.h"
 #include "tests/fault_injection.h"
-#include "tests/temporary_directory.h"
+#include "tests/test_support.h"
 
 namespace {
 
 using platform::ErrorMessage;
 using platform::Failure;
+using testing_support::ScratchDirectory;
 using testsupport::Call;
 using testsupport::FaultInjectingCalls;
-using testsupport::TemporaryDirectory;
 
 template <class Action>
 std::optional<ErrorMessage> failureOf(Action&& action) {
@@ -35,6 +35,16 @@ std::optional<ErrorMessage> failureOf(Action&& action) {
     return failure.message;
   }
   return std::nullopt;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> entries(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 mode_t modeOf(const std::string& path) {
@@ -51,10 +61,10 @@ std::string readAll(platform::InputFile& file) {
 }
 
 TEST(InputFile, ReadsEveryByteThroughShortReads) {
-  TemporaryDirectory dir;
+  ScratchDirectory dir;
   std::string content;
   for (int i = 0; i < 3000; ++i) content += static_cast<char>(i * 7);
-  dir.writeFile("ACTIVITY.001", content);
+  dir.write("ACTIVITY.001", content);
   FaultInjectingCalls calls;
   calls.limitTransfer(100);
   auto file = platform::openInputFile(calls, dir.path() + "\\activity.001");
@@ -67,10 +77,10 @@ TEST(InputFile, ReadsEveryByteThroughShortReads) {
 }
 
 TEST(InputFile, EachKindOfUnusablePathHasItsMessage) {
-  TemporaryDirectory dir;
-  dir.makeDirectory("BBS");
-  dir.writeFile("STATS.DAT", "x");
-  ASSERT_EQ(::mkfifo(dir.file("PIPE.DAT").c_str(), 0666), 0);
+  ScratchDirectory dir;
+  std::filesystem::create_directory(dir.pathOf("BBS"));
+  dir.write("STATS.DAT", "x");
+  ASSERT_EQ(::mkfifo(dir.pathOf("PIPE.DAT").c_str(), 0666), 0);
   std::string root = dir.path() + "\\";
   struct Case {
     std::string path;
@@ -93,8 +103,8 @@ TEST(InputFile, EachKindOfUnusablePathHasItsMessage) {
 }
 
 TEST(InputFile, HostErrorsMapToDosMessages) {
-  TemporaryDirectory dir;
-  dir.writeFile("STATS.DAT", "12345");
+  ScratchDirectory dir;
+  dir.write("STATS.DAT", "12345");
   std::string path = dir.path() + "/STATS.DAT";
   struct Case {
     Call call;
@@ -127,8 +137,8 @@ class OutputFile : public ::testing::Test {
   static constexpr char kNew[] = "new counters, longer than the old ones\r\n";
 
   void SetUp() override {
-    dir.writeFile("STATS.DAT", kOld);
-    ::chmod(dir.file("STATS.DAT").c_str(), 0640);
+    dir.write("STATS.DAT", kOld);
+    ::chmod(dir.pathOf("STATS.DAT").c_str(), 0640);
   }
 
   // The whole save: create, two writes, commit.
@@ -141,34 +151,34 @@ class OutputFile : public ::testing::Test {
   }
   std::string target() const { return dir.path() + "\\stats.dat"; }
 
-  TemporaryDirectory dir;
+  ScratchDirectory dir;
 };
 
 TEST_F(OutputFile, CommitReplacesTheContentAndKeepsTheMode) {
   FaultInjectingCalls calls;
   calls.limitTransfer(3);  // short writes
   save(calls, target());
-  EXPECT_EQ(dir.readFile("STATS.DAT"), kNew);
-  EXPECT_EQ(modeOf(dir.file("STATS.DAT")), 0640u);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"STATS.DAT"});
+  EXPECT_EQ(dir.read("STATS.DAT"), kNew);
+  EXPECT_EQ(modeOf(dir.pathOf("STATS.DAT")), 0640u);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"STATS.DAT"});
 }
 
 TEST_F(OutputFile, NewFileGetsTheModeOfAPlainCreate) {
   mode_t saved = ::umask(027);
   save(platform::hostSystemCalls(), dir.path() + "\\NEW.DAT");
   ::umask(saved);
-  EXPECT_EQ(dir.readFile("NEW.DAT"), kNew);
-  EXPECT_EQ(modeOf(dir.file("NEW.DAT")), 0640u);
+  EXPECT_EQ(dir.read("NEW.DAT"), kNew);
+  EXPECT_EQ(modeOf(dir.pathOf("NEW.DAT")), 0640u);
 }
 
 TEST_F(OutputFile, UntilCommitTheTargetIsUntouched) {
   {
     auto file = platform::createOutputFile(platform::hostSystemCalls(), target());
     file->write("partial", 7);
-    EXPECT_EQ(dir.readFile("STATS.DAT"), kOld);
+    EXPECT_EQ(dir.read("STATS.DAT"), kOld);
   }
-  EXPECT_EQ(dir.readFile("STATS.DAT"), kOld);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"STATS.DAT"});
+  EXPECT_EQ(dir.read("STATS.DAT"), kOld);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"STATS.DAT"});
 }
 
 // Every call the save makes, failed in turn: the target holds either the old
@@ -181,15 +191,15 @@ TEST_F(OutputFile, AnySingleFailingCallLeavesOldFileOrNewOneAndNoTemporary) {
   for (Call call : testsupport::kAllCalls) {
     for (int nth = 1; nth <= counting.count(call); ++nth) {
       // A directory of the same depth makes the same calls.
-      TemporaryDirectory fresh;
-      fresh.writeFile("STATS.DAT", kOld);
+      ScratchDirectory fresh;
+      fresh.write("STATS.DAT", kOld);
       FaultInjectingCalls calls;
       calls.failCall(call, nth, EIO);
       std::optional<ErrorMessage> failure =
           failureOf([&] { save(calls, fresh.path() + "\\stats.dat"); });
       SCOPED_TRACE(std::string(testsupport::callName(call)) + " #" + std::to_string(nth));
-      EXPECT_EQ(fresh.readFile("STATS.DAT"), failure ? kOld : kNew);
-      EXPECT_EQ(fresh.entries(), std::vector<std::string>{"STATS.DAT"});
+      EXPECT_EQ(fresh.read("STATS.DAT"), failure ? kOld : kNew);
+      EXPECT_EQ(entries(fresh.path()), std::vector<std::string>{"STATS.DAT"});
       ++injected;
       if (failure) ++reported;
     }
@@ -222,22 +232,22 @@ TEST_F(OutputFile, FailuresCarryTheMessageOfTheirCause) {
       {Call::Fchmod, EPERM, ErrorMessage::PathFileAccessError},
   };
   for (const Case& c : cases) {
-    dir.writeFile("STATS.DAT", kOld);
+    dir.write("STATS.DAT", kOld);
     FaultInjectingCalls calls;
     calls.failCall(c.call, 1, c.error, true);
     EXPECT_EQ(failureOf([&] { save(calls, target()); }), c.expected)
         << testsupport::callName(c.call) << " errno " << c.error;
-    EXPECT_EQ(dir.readFile("STATS.DAT"), kOld);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"STATS.DAT"});
+    EXPECT_EQ(dir.read("STATS.DAT"), kOld);
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"STATS.DAT"});
   }
 }
 
 TEST_F(OutputFile, UnusableTargetsFailBeforeAnythingIsWritten) {
-  dir.makeDirectory("BBS");
-  ASSERT_EQ(::mkfifo(dir.file("PIPE.DAT").c_str(), 0666), 0);
+  std::filesystem::create_directory(dir.pathOf("BBS"));
+  ASSERT_EQ(::mkfifo(dir.pathOf("PIPE.DAT").c_str(), 0666), 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::string socketPath = dir.file("SOCK.DAT");
+  std::string socketPath = dir.pathOf("SOCK.DAT");
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   socketPath.copy(address.sun_path, socketPath.size());
   int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -258,7 +268,7 @@ TEST_F(OutputFile, UnusableTargetsFailBeforeAnythingIsWritten) {
     EXPECT_EQ(failureOf([&] { save(platform::hostSystemCalls(), c.path); }), c.expected) << c.path;
   }
   ::close(socketFd);
-  EXPECT_EQ(dir.entries(),
+  EXPECT_EQ(entries(dir.path()),
             (std::vector<std::string>{"BBS", "PIPE.DAT", "SOCK.DAT", "STATS.DAT"}));
 }
 
@@ -273,37 +283,38 @@ TEST_F(OutputFile, ReadOnlyFileIsAnAccessErrorAndStaysAsItIs) {
   };
   for (Case c : {Case{0444, true}, Case{0400, true}, Case{0, true}, Case{0200, false},
                  Case{0464, false}, Case{0442, false}}) {
-    dir.writeFile("STATS.DAT", kOld);
-    ::chmod(dir.file("STATS.DAT").c_str(), c.mode);
+    dir.write("STATS.DAT", kOld);
+    ::chmod(dir.pathOf("STATS.DAT").c_str(), c.mode);
     std::optional<ErrorMessage> failure = failureOf([&] { save(calls, target()); });
-    EXPECT_EQ(failure, c.readOnly ? std::optional(ErrorMessage::PathFileAccessError)
-                                  : std::nullopt)
+    EXPECT_EQ(failure, c.readOnly ? std::optional(ErrorMessage::PathFileAccessError) : std::nullopt)
         << std::oct << c.mode;
-    EXPECT_EQ(dir.readFile("STATS.DAT"), c.readOnly ? kOld : kNew) << std::oct << c.mode;
-    EXPECT_EQ(modeOf(dir.file("STATS.DAT")), c.mode);
+    EXPECT_EQ(modeOf(dir.pathOf("STATS.DAT")), c.mode);
+    ::chmod(dir.pathOf("STATS.DAT").c_str(), 0600);  // readable when the tests do not run as root
+    EXPECT_EQ(dir.read("STATS.DAT"), c.readOnly ? kOld : kNew) << std::oct << c.mode;
   }
 }
 
 TEST_F(OutputFile, SymbolicLinksAreFollowedAndKept) {
-  dir.makeDirectory("real");
-  dir.writeFile("real/STATS.DAT", kOld);
-  ::chmod(dir.file("real/STATS.DAT").c_str(), 0604);
-  std::filesystem::create_symlink("real/STATS.DAT", dir.file("HOP.DAT"));
-  std::filesystem::create_symlink("HOP.DAT", dir.file("LINK.DAT"));
-  std::filesystem::create_symlink("real/NEW.DAT", dir.file("DANGLING.DAT"));
-  std::filesystem::remove(dir.file("STATS.DAT"));
+  std::filesystem::create_directory(dir.pathOf("real"));
+  dir.write("real/STATS.DAT", kOld);
+  ::chmod(dir.pathOf("real/STATS.DAT").c_str(), 0604);
+  std::filesystem::create_symlink("real/STATS.DAT", dir.pathOf("HOP.DAT"));
+  std::filesystem::create_symlink("HOP.DAT", dir.pathOf("LINK.DAT"));
+  std::filesystem::create_symlink("real/NEW.DAT", dir.pathOf("DANGLING.DAT"));
+  std::filesystem::remove(dir.pathOf("STATS.DAT"));
 
   save(platform::hostSystemCalls(), dir.path() + "\\link.dat");
   save(platform::hostSystemCalls(), dir.path() + "\\DANGLING.DAT");
 
-  EXPECT_EQ(dir.readFile("real/STATS.DAT"), kNew);
-  EXPECT_EQ(modeOf(dir.file("real/STATS.DAT")), 0604u);
-  EXPECT_EQ(dir.readFile("real/NEW.DAT"), kNew);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("LINK.DAT")));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("HOP.DAT")));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("DANGLING.DAT")));
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"DANGLING.DAT", "HOP.DAT", "LINK.DAT", "real"}));
-  EXPECT_EQ(dir.entries("real"), (std::vector<std::string>{"NEW.DAT", "STATS.DAT"}));
+  EXPECT_EQ(dir.read("real/STATS.DAT"), kNew);
+  EXPECT_EQ(modeOf(dir.pathOf("real/STATS.DAT")), 0604u);
+  EXPECT_EQ(dir.read("real/NEW.DAT"), kNew);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.pathOf("LINK.DAT")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.pathOf("HOP.DAT")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.pathOf("DANGLING.DAT")));
+  EXPECT_EQ(entries(dir.path()),
+            (std::vector<std::string>{"DANGLING.DAT", "HOP.DAT", "LINK.DAT", "real"}));
+  EXPECT_EQ(entries(dir.pathOf("real")), (std::vector<std::string>{"NEW.DAT", "STATS.DAT"}));
 }
 
 // DOS writes a file in place; where no temporary can be made beside a
@@ -318,21 +329,21 @@ TEST_F(OutputFile, WritableFileInReadOnlyDirectoryIsWrittenInPlace) {
     ::chmod(dir.path().c_str(), 0555);
   }
   save(calls, target());
-  EXPECT_EQ(dir.readFile("STATS.DAT"), kNew);
-  EXPECT_EQ(modeOf(dir.file("STATS.DAT")), 0640u);
+  EXPECT_EQ(dir.read("STATS.DAT"), kNew);
+  EXPECT_EQ(modeOf(dir.pathOf("STATS.DAT")), 0640u);
   {
     auto file = platform::createOutputFile(calls, target());
     file->write("part", 4);
   }
   // In place there is no old file left to keep: what was written stays.
-  EXPECT_EQ(dir.readFile("STATS.DAT"), "part");
+  EXPECT_EQ(dir.read("STATS.DAT"), "part");
   // A new file cannot be made there at all.
   if (!root) {
     EXPECT_EQ(failureOf([&] { save(calls, dir.path() + "\\NEW.DAT"); }),
               ErrorMessage::PathFileAccessError);
   }
   ::chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"STATS.DAT"});
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"STATS.DAT"});
 }
 
 TEST_F(OutputFile, InPlaceWriteFailureIsReported) {
@@ -340,7 +351,7 @@ TEST_F(OutputFile, InPlaceWriteFailureIsReported) {
   calls.failCall(Call::Mkstemp, 1, EROFS, true);
   calls.failCall(Call::Write, 1, ENOSPC, true);
   EXPECT_EQ(failureOf([&] { save(calls, target()); }), ErrorMessage::DiskFull);
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{"STATS.DAT"});
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"STATS.DAT"});
 }
 
 }  // namespace
