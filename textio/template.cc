@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <type_traits>
 
 #include "textio/number_text.h"
 
@@ -289,6 +288,13 @@ void writeNumberField(const NumberField& field, double number, std::string& out)
   writeTrailingSign(field, negative, out);
 }
 
+// A number item, widened exactly: float and int16 both fit in a double.
+double numberValue(const TemplateItem& item) {
+  if (const float* value = std::get_if<float>(&item)) return *value;
+  if (const std::int16_t* value = std::get_if<std::int16_t>(&item)) return *value;
+  return std::get<double>(item);
+}
+
 // Writes one item into its field, or returns the error that stops the filling.
 std::optional<ErrorMessage> fillField(const Field& field, const TemplateItem& item,
                                       std::string& out) {
@@ -303,17 +309,7 @@ std::optional<ErrorMessage> fillField(const Field& field, const TemplateItem& it
     return ErrorMessage::IllegalFunctionCall;
   }
   if (text != nullptr) return ErrorMessage::TypeMismatch;
-  // float and int16 widen to double exactly.
-  double value = std::visit(
-      [](auto item) -> double {
-        if constexpr (std::is_arithmetic_v<decltype(item)>) {
-          return static_cast<double>(item);
-        } else {
-          return 0;
-        }
-      },
-      item);
-  writeNumberField(number, value, out);
+  writeNumberField(number, numberValue(item), out);
   return std::nullopt;
 }
 
