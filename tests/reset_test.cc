@@ -34,7 +34,7 @@ TEST(Tallyclear, ReplacesCountsWithSeventyZeroLines) {
   std::string written = dir.read("STATS.DAT");
   EXPECT_EQ(written.size(), 1330u);
   EXPECT_EQ(written, zeroFile());
-  EXPECT_EQ(dir.listing().find("STATS.DAT"), dir.listing().rfind("STATS.DAT")) << dir.listing();
+  EXPECT_EQ(dir.listing(), "STATCFG.ZOV\nSTATS.DAT\n");
 }
 
 TEST(Tallyclear, DrawsTheBannerAndTheRule) {
@@ -76,8 +76,7 @@ TEST_P(TallyclearFailure, ReportsBelowTheBannerAndWritesNothing) {
       << report;
   EXPECT_EQ(test.screen.rowText(1).substr(0, 22), "TALLIVOX by Zarvoquint");
   EXPECT_EQ(dir.read("STATS.DAT"), "keep me\r\n");
-  EXPECT_EQ(dir.listing().size(), c.configuration.empty() ? std::string("STATS.DAT\n").size()
-                                                          : std::string("STATS.DAT\nSTATCFG.ZOV\n").size());
+  EXPECT_EQ(dir.listing(), c.configuration.empty() ? "STATS.DAT\n" : "STATCFG.ZOV\nSTATS.DAT\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/screen.h"
@@ -49,11 +51,15 @@ class ScratchDirectory {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
   // Names in the directory, for checking that no temporary was left behind.
+  // Sorted, one name a line.
   std::string listing() const {
-    std::string names;
+    std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names += entry.path().filename().string() + "\n";
-    return names;
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return text;
   }
 
  private:

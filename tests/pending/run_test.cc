@@ -47,7 +47,7 @@ std::string board(const std::string& saveMode) {
 
 // Two "DROP" lines: slot 11 gains 2; nothing else in them is counted but the
 // hour (slot 35 + 14 = 49).
-const std::string kTwoDrops = dosLines({"14 carrier DROP", "14 DROP again"});
+const std::string kTwoDrops = dosLines({"14 ] - carrier DROP", "14 ] - DROP again"});
 
 class RecordingScreen : public platform::ScreenModel {
  public:
@@ -207,7 +207,9 @@ TEST_P(RunFailure, LeavesEveryFileAsItWas) {
       << test.screen.reportBytes();
   EXPECT_EQ(dir.listing(), listing);
   EXPECT_EQ(dir.read("BULLETIN.BBS"), "old bulletin\r\n");
-  if (c.writeStats) EXPECT_EQ(dir.read("STATS.DAT"), c.stats);
+  if (c.writeStats) {
+    EXPECT_EQ(dir.read("STATS.DAT"), c.stats);
+  }
 }
 
 std::string sixtyNineLines() {
