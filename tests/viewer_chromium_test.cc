@@ -2,7 +2,6 @@
 // Chromium loads the page and dumps the document it built, and the checks
 // read screens, rows and colours from that document, not from our own text.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,7 +62,8 @@ std::vector<std::vector<std::string>> screensOf(const std::string& dom) {
   std::regex block(R"(<pre class="screen">([\s\S]*?)</pre>)");
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), block); it != std::sregex_iterator();
        ++it) {
-    std::string text = decodeEntities(std::regex_replace((*it)[1].str(), std::regex("<[^>]*>"), ""));
+    std::string text =
+        decodeEntities(std::regex_replace((*it)[1].str(), std::regex("<[^>]*>"), ""));
     std::vector<std::string> rows;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
@@ -75,7 +75,8 @@ std::vector<std::vector<std::string>> screensOf(const std::string& dom) {
 }
 
 // Class name to CSS colour, for the colour or the background property.
-std::map<std::string, std::string> classColors(const std::string& dom, const std::string& property) {
+std::map<std::string, std::string> classColors(const std::string& dom,
+                                               const std::string& property) {
   std::map<std::string, std::string> colors;
   std::regex rule("\\.([a-z0-9]+)\\{" + property + ":(#[0-9A-Fa-f]{6})\\}");
   for (auto it = std::sregex_iterator(dom.begin(), dom.end(), rule); it != std::sregex_iterator();
@@ -117,8 +118,8 @@ TEST(ViewerInChromium, SampleBulletinHasThreeScreensOfEightyColumnsAndPaletteBar
   std::map<std::string, std::string> backgrounds = classColors(dom, "background-color");
   std::regex barCell("<span class=\"([a-z0-9]+) ([a-z0-9]+)\">▀");
   int bothShares = 0;
-  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), barCell); it != std::sregex_iterator();
-       ++it) {
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), barCell);
+       it != std::sregex_iterator(); ++it) {
     if (foregrounds[(*it)[1].str()] == "#AA00AA" && backgrounds[(*it)[2].str()] == "#00AA00")
       ++bothShares;
   }
@@ -139,8 +140,10 @@ TEST(ViewerInChromium, ScreenshotScriptSizesThePictureToThePage) {
   ASSERT_GE(bytes.size(), 24u);
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
   auto bigEndian = [&](std::size_t at) {
-    return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
-           (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    return (static_cast<unsigned char>(bytes[at]) << 24) |
+           (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+           (static_cast<unsigned char>(bytes[at + 2]) << 8) |
+           static_cast<unsigned char>(bytes[at + 3]);
   };
   // 80 columns and 16 pixels each side; 61 rows of 19 pixels, 16 above the
   // page and 16 below each of the 3 screens.

@@ -2,12 +2,12 @@
 // Items are written compactly: "T:text" for text, "C:bf" for a colour code
 // (background and foreground as hexadecimal digits), "CLS", "PAUSE", "DATE",
 // "BBS".
-#include "viewer/display_codes.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "viewer/display_codes.h"
 
 namespace {
 
@@ -47,11 +47,12 @@ struct Case {
 
 TEST(DisplayCodes, ParsesCodesAndKeepsEverythingElseAsText) {
   const std::vector<Case> cases = {
-      {"colour change mid-line", "ab@0B@cd@1E@e\r\n",
-       {"T:ab", "C:0B", "T:cd", "C:1E", "T:e\r\n"}},
-      {"named codes, back to back", "@CLS@@0B@@BBS@ - @DATE@@PAUSE@",
+      {"colour change mid-line", "ab@0B@cd@1E@e\r\n", {"T:ab", "C:0B", "T:cd", "C:1E", "T:e\r\n"}},
+      {"named codes, back to back",
+       "@CLS@@0B@@BBS@ - @DATE@@PAUSE@",
        {"CLS", "C:0B", "BBS", "T: - ", "DATE", "PAUSE"}},
-      {"half block after the bar colours", "@25@\xDF\xDF@05@\xDF",
+      {"half block after the bar colours",
+       "@25@\xDF\xDF@05@\xDF",
        {"C:25", "T:\xDF\xDF", "C:05", "T:\xDF"}},
       {"lower-case digits are digits", "@0b@x", {"C:0B", "T:x"}},
       // The "@" before a failed code stays text and reading resumes right after it.

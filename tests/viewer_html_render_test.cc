@@ -1,11 +1,11 @@
 // The HTML page of small screens: colour runs as spans with the palette's
 // classes, every row 80 cells, text escaped, nothing that reaches outside.
-#include "viewer/html_render.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "viewer/html_render.h"
 
 namespace {
 
@@ -49,10 +49,9 @@ TEST(HtmlRender, OneBlockPerScreenAndRowsOfEightyCells) {
   EXPECT_EQ(count(html, "<pre class=\"screen\">"), 2u);
   std::string first = screenBlock(html, 0);
   // Three rows: "one", an empty row and the prompt, each a full 80 cells.
-  EXPECT_EQ(first,
-            "<span class=\"f7 b0\">one" + std::string(77, ' ') + "</span>\n" +
-                "<span class=\"f7 b0\">" + std::string(80, ' ') + "</span>\n" +
-                "<span class=\"f7 b0\">Press any key" + std::string(67, ' ') + "</span>");
+  EXPECT_EQ(first, "<span class=\"f7 b0\">one" + std::string(77, ' ') + "</span>\n" +
+                       "<span class=\"f7 b0\">" + std::string(80, ' ') + "</span>\n" +
+                       "<span class=\"f7 b0\">Press any key" + std::string(67, ' ') + "</span>");
 }
 
 TEST(HtmlRender, TextAndTitleAreEscaped) {
@@ -65,7 +64,8 @@ TEST(HtmlRender, PageIsSelfContained) {
   std::string html = page("@CLS@x");
   EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
-  for (std::string_view outside : {"<script", "<link", "<img", "url(", "http:", "https:", "@import"})
+  for (std::string_view outside :
+       {"<script", "<link", "<img", "url(", "http:", "https:", "@import"})
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
 }
 

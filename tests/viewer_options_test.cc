@@ -1,11 +1,11 @@
 // The command line of bulletinview: which lines are accepted with what
 // meaning, and which are refused.
-#include "viewer/options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "viewer/options.h"
 
 namespace {
 
@@ -64,10 +64,9 @@ TEST(Options, RefusesBadLines) {
 
 TEST(Options, DateTextIsARealCalendarDate) {
   const std::vector<std::pair<std::string_view, bool>> dates = {
-      {"03-12-2026", true},  {"01-01-0001", true},  {"12-31-9999", true},
-      {"02-29-2000", true},  {"02-29-1900", false}, {"02-29-2023", false},
-      {"04-31-2026", false}, {"13-01-2026", false}, {"00-10-2026", false},
-      {"01-00-2026", false}, {"01-01-0000", false}, {"3-12-2026", false},
+      {"03-12-2026", true},  {"01-01-0001", true},  {"12-31-9999", true},  {"02-29-2000", true},
+      {"02-29-1900", false}, {"02-29-2023", false}, {"04-31-2026", false}, {"13-01-2026", false},
+      {"00-10-2026", false}, {"01-00-2026", false}, {"01-01-0000", false}, {"3-12-2026", false},
       {"03/12/2026", false}, {"03-12-26", false},   {"0a-12-2026", false},
   };
   for (const auto& [text, valid] : dates) EXPECT_EQ(viewer::isDateText(text), valid) << text;

@@ -2,7 +2,6 @@
 // the output with standard output a file (no terminal, so no colours and no
 // waiting at a pause).
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -56,8 +55,8 @@ TEST(ViewerProcess, FileProblemsExitWithOne) {
 TEST(ViewerProcess, BadCommandLinesExitWithTwo) {
   ScratchDirectory dir;
   dir.write("B.BBS", "@0B@x\r\n");
-  for (const char* arguments : {"--bogus B.BBS", "", "B.BBS B.BBS", "--date 13-01-2026 B.BBS",
-                                "--color=rainbow B.BBS"}) {
+  for (const char* arguments :
+       {"--bogus B.BBS", "", "B.BBS B.BBS", "--date 13-01-2026 B.BBS", "--color=rainbow B.BBS"}) {
     Outcome outcome = run(dir, arguments);
     EXPECT_EQ(outcome.status, 2) << arguments;
     EXPECT_EQ(outcome.err.rfind("bulletinview: ", 0), 0u) << arguments << ": " << outcome.err;

@@ -1,13 +1,12 @@
 // Screens laid out from small display files, read back cell by cell: what the
 // host would draw where, in which colours, and where one screen ends.
-#include "viewer/screen_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "viewer/cp437.h"
+#include "viewer/screen_layout.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 // Terminal text of small screens: the glyph table, the PC-to-ANSI colour
 // mapping, the escape sequences with colours and the bare text without.
-#include "viewer/terminal_render.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 
 #include "platform/terminal.h"
 #include "viewer/cp437.h"
+#include "viewer/terminal_render.h"
 
 namespace {
 
@@ -18,8 +17,8 @@ std::vector<viewer::Screen> layOut(std::string_view text) {
 
 TEST(Cp437, GlyphsOfTheBulletinsCharacters) {
   const std::vector<std::pair<int, std::string>> glyphs = {
-      {179, "│"}, {205, "═"}, {213, "╒"}, {184, "╕"}, {209, "╤"}, {198, "╞"}, {181, "╡"},
-      {212, "╘"}, {190, "╛"}, {207, "╧"}, {223, "▀"}, {220, "▄"}, {196, "─"}, {'A', "A"},
+      {179, "│"}, {205, "═"}, {213, "╒"}, {184, "╕"}, {209, "╤"},      {198, "╞"}, {181, "╡"},
+      {212, "╘"}, {190, "╛"}, {207, "╧"}, {223, "▀"}, {220, "▄"},      {196, "─"}, {'A', "A"},
       {1, "☺"},   {127, "⌂"}, {130, "é"}, {0, " "},   {255, "\u00A0"},
   };
   for (const auto& [code, utf8] : glyphs) EXPECT_EQ(platform::cp437Glyph(code), utf8) << code;
@@ -43,12 +42,13 @@ TEST(TerminalRender, PcColoursMapToAnsiBySwappingBlueAndRed) {
 
 TEST(TerminalRender, ColoursAreSetWhereTheyChangeAndResetAtTheRowEnd) {
   std::vector<viewer::Screen> screens = layOut("@1E@a@63@b@4C@c@25@\xDF\xDF");
-  std::string expected = "\x1b[93;44ma"   // yellow on blue
-                         "\x1b[36;43mb"   // cyan on brown
-                         "\x1b[91;41mc"   // light red on red
-                         "\x1b[35;42m▀▀"  // magenta on green
-                         "\x1b[37;40m" +
-                         std::string(75, ' ') + "\x1b[0m\n";
+  std::string expected =
+      "\x1b[93;44ma"   // yellow on blue
+      "\x1b[36;43mb"   // cyan on brown
+      "\x1b[91;41mc"   // light red on red
+      "\x1b[35;42m▀▀"  // magenta on green
+      "\x1b[37;40m" +
+      std::string(75, ' ') + "\x1b[0m\n";
   EXPECT_EQ(viewer::renderTerminalScreen(screens.at(0), true), expected);
 }
 

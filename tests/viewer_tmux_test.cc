@@ -4,7 +4,6 @@
 // must stand unbroken in columns 1, 40 and 78, whatever the escape sequences
 // and UTF-8 glyphs did on the way.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -137,8 +136,7 @@ TEST(ViewerOnTerminal, WaitsAtEachPauseAndDrawsUnbrokenFrames) {
             "╒" + times(8, V) + "╞" + times(4, V) + "╞" + times(5, V) + "╘");
   EXPECT_EQ(columnOf(lines, top, bottom, 40),
             "╤" + times(8, V) + "╡" + times(4, V) + "═" + times(5, V) + "╧");
-  EXPECT_EQ(columnOf(lines, top, bottom, 78),
-            "╕" + times(13, V) + "╡" + times(5, V) + "╛");
+  EXPECT_EQ(columnOf(lines, top, bottom, 78), "╕" + times(13, V) + "╡" + times(5, V) + "╛");
   EXPECT_EQ(lines.at(bottom + 1).rfind("Press any key", 0), 0u);
 
   // Page two, first screen: weekdays, graphics and speeds, split by rules.

@@ -43,7 +43,8 @@ std::vector<DisplayItem> parseDisplayCodes(std::string_view cp437) {
   std::vector<DisplayItem> items;
   std::size_t textStart = 0;
   auto endText = [&](std::size_t end) {
-    if (end > textStart) items.push_back({DisplayCode::Text, cp437.substr(textStart, end - textStart)});
+    if (end > textStart)
+      items.push_back({DisplayCode::Text, cp437.substr(textStart, end - textStart)});
   };
   for (std::size_t at = 0; at < cp437.size();) {
     if (cp437[at] != '@') {

@@ -70,12 +70,14 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       } else if (*value == "never") {
         options.color = ColorChoice::Never;
       } else {
-        return {std::nullopt, "--color needs auto, always or never, not '" + std::string(*value) + "'"};
+        return {std::nullopt,
+                "--color needs auto, always or never, not '" + std::string(*value) + "'"};
       }
     } else if (name == "--date") {
       if (!takesValue()) return {std::nullopt, "--date needs a date MM-DD-YYYY"};
       if (!isDateText(*value))
-        return {std::nullopt, "--date needs a real date MM-DD-YYYY, not '" + std::string(*value) + "'"};
+        return {std::nullopt,
+                "--date needs a real date MM-DD-YYYY, not '" + std::string(*value) + "'"};
       options.date = std::string(*value);
     } else if (name == "--bbs") {
       if (!takesValue()) return {std::nullopt, "--bbs needs a board name"};
