@@ -59,6 +59,8 @@ struct FailureCase {
   int label;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class TallyclearFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(TallyclearFailure, ReportsBelowTheBannerAndWritesNothing) {

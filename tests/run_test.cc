@@ -49,25 +49,6 @@ std::string board(const std::string& saveMode) {
 // hour (slot 35 + 14 = 49).
 const std::string kTwoDrops = dosLines({"14 ] - carrier DROP", "14 ] - DROP again"});
 
-class RecordingScreen : public platform::ScreenModel {
- public:
-  void writeLine(std::string_view text, platform::LineKind kind) override {
-    if (kind == platform::LineKind::Message) messages.emplace_back(text);
-    ScreenModel::writeLine(text, kind);
-  }
-  std::vector<std::string> messages;
-};
-
-struct RecordingHost {
-  explicit RecordingHost(platform::CalendarDate date)
-      : date(date),
-        host{platform::hostSystemCalls(), screen, [this] { return this->date; },
-             [] { return false; }, [] {}} {}
-  RecordingScreen screen;
-  platform::CalendarDate date;
-  platform::Host host;
-};
-
 TEST(Run, EmptyDirectoryEndsInTheConfigurationStepAndCreatesNothing) {
   ScratchDirectory dir;
   TestHost test;
@@ -84,6 +65,8 @@ struct SaveCase {
   platform::CalendarDate date;
   std::string slot11Line;  // what the file holds for slot 11 afterwards
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class RunSave : public ::testing::TestWithParam<SaveCase> {};
 
@@ -168,7 +151,7 @@ TEST(Run, StatusTextsAppearInOrder) {
     dir.write("STATCFG.ZOV", board("D"));
     dir.write("STATS.DAT", statsFile({}));
     dir.write("ACTIVITY.LOG", kTwoDrops);
-    RecordingHost test({2026, 6, day});
+    TestHost test({2026, 6, day});
     ASSERT_EQ(analyzer::runLogtally(test.host), 0);
     std::vector<std::string> expected = {"TALLIVOX by Zarvoquint ", "Scanning: ACTIVITY.001",
                                          "Now Generating Bulletin",
@@ -187,6 +170,8 @@ struct FailingRun {
   std::string message;
   int label;
 };
+
+void PrintTo(const FailingRun& c, std::ostream* os) { *os << c.name; }
 
 class RunFailure : public ::testing::TestWithParam<FailingRun> {};
 
