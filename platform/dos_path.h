@@ -24,7 +24,8 @@ std::optional<ErrorMessage> checkDosPath(std::string_view dosPath);
 
 // The host path that dosPath names, its existing components matched as above.
 // Raises the message of checkDosPath first. A missing directory component, or
-// one that is not a directory, raises "Path not found"; a missing last
+// one that is not a directory, raises "Path not found"; a directory that
+// cannot be searched or listed, "Path/File access error". A missing last
 // component is not an error here.
 std::string resolveDosPath(SystemCalls& calls, std::string_view dosPath);
 

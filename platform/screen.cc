@@ -47,8 +47,24 @@ void ScreenModel::put(std::uint8_t glyph) {
   ++column_;
 }
 
+// The progress bar is rewritten after every log line, so a line is written
+// row piece by row piece, without the wrap test for every character.
 void ScreenModel::writeLine(std::string_view cp437, LineKind) {
-  for (char c : cp437) put(static_cast<std::uint8_t>(c));
+  while (!cp437.empty()) {
+    if (column_ > kScreenColumns) newLine();
+    auto& line = cells_[row_ - 1];
+    std::size_t run = std::min<std::size_t>(cp437.size(), kScreenColumns - column_ + 1);
+    bool changed = false;
+    for (std::size_t i = 0; i < run; ++i) {
+      Cell written{static_cast<std::uint8_t>(cp437[i]), foreground_, background_};
+      Cell& target = line[column_ - 1 + i];
+      changed |= !(target == written);
+      target = written;
+    }
+    if (changed) ++version_;
+    column_ += static_cast<int>(run);
+    cp437.remove_prefix(run);
+  }
   newLine();
 }
 

@@ -37,6 +37,8 @@ class ScreenModel : public Console {
   std::string rowText(int row) const;
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_ > kScreenColumns ? kScreenColumns : column_; }
+  // True after a character went into the last column: the next one wraps.
+  bool wrapPending() const { return column_ > kScreenColumns; }
   std::uint8_t foreground() const { return foreground_; }
   std::uint8_t background() const { return background_; }
   // Every byte given to writeReport, in order: what the standard output got.

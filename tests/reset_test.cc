@@ -34,7 +34,7 @@ TEST(Tallyclear, ReplacesCountsWithSeventyZeroLines) {
   std::string written = dir.read("STATS.DAT");
   EXPECT_EQ(written.size(), 1330u);
   EXPECT_EQ(written, zeroFile());
-  EXPECT_EQ(dir.listing().find("STATS.DAT"), dir.listing().rfind("STATS.DAT")) << dir.listing();
+  EXPECT_EQ(dir.listing(), "STATCFG.ZOV\nSTATS.DAT\n");
 }
 
 TEST(Tallyclear, DrawsTheBannerAndTheRule) {
@@ -59,6 +59,8 @@ struct FailureCase {
   int label;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class TallyclearFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(TallyclearFailure, ReportsBelowTheBannerAndWritesNothing) {
@@ -76,8 +78,7 @@ TEST_P(TallyclearFailure, ReportsBelowTheBannerAndWritesNothing) {
       << report;
   EXPECT_EQ(test.screen.rowText(1).substr(0, 22), "TALLIVOX by Zarvoquint");
   EXPECT_EQ(dir.read("STATS.DAT"), "keep me\r\n");
-  EXPECT_EQ(dir.listing().size(), c.configuration.empty() ? std::string("STATS.DAT\n").size()
-                                                          : std::string("STATS.DAT\nSTATCFG.ZOV\n").size());
+  EXPECT_EQ(dir.listing(), c.configuration.empty() ? "STATS.DAT\n" : "STATCFG.ZOV\nSTATS.DAT\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,9 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoConfiguration", "", "File not found", 1010},
         FailureCase{"FourFields", dosLines({"A", "B", "0", "STATS.DAT"}), "Input past end of file",
                     1010},
-        FailureCase{"BadSpareNumber",
-                    dosLines({"A", "B", "40000%", "STATS.DAT", "B", "D", "L"}), "Type mismatch",
-                    1010},
+        FailureCase{"BadSpareNumber", dosLines({"A", "B", "40000%", "STATS.DAT", "B", "D", "L"}),
+                    "Type mismatch", 1010},
         FailureCase{"MissingDirectory", config("NODIR\\STATS.DAT"), "Path not found", 1100},
         FailureCase{"BadName", config("STA|TS.DAT"), "Bad file name", 1100},
         FailureCase{"Device", config("LPT1:"), "Device unavailable", 1100},

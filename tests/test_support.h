@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/screen.h"
@@ -49,16 +51,30 @@ class ScratchDirectory {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
   // Names in the directory, for checking that no temporary was left behind.
+  // Sorted, one name a line.
   std::string listing() const {
-    std::string names;
+    std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names += entry.path().filename().string() + "\n";
-    return names;
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return text;
   }
 
  private:
   std::string path_;
   std::filesystem::path previous_;
+};
+
+// A screen that also keeps every message line (banner, status texts) in order.
+class RecordingScreen : public platform::ScreenModel {
+ public:
+  void writeLine(std::string_view text, platform::LineKind kind) override {
+    if (kind == platform::LineKind::Message) messages.emplace_back(text);
+    ScreenModel::writeLine(text, kind);
+  }
+  std::vector<std::string> messages;
 };
 
 struct TestHost {
@@ -69,10 +85,23 @@ struct TestHost {
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
-  platform::ScreenModel screen;
+  RecordingScreen screen;
   platform::CalendarDate date;
   platform::Host host;
 };
+
+#ifdef LOGTALLY_BINARY
+// Runs logtally on a copy of the bundled example board inside dir and returns
+// the path of the bulletin it wrote (empty when the run failed).
+inline std::string writeExampleBulletin(const ScratchDirectory& dir) {
+  std::string board = dir.pathOf("board");
+  std::filesystem::copy(TEST_DATA_DIR "/../../examples/board", board,
+                        std::filesystem::copy_options::recursive);
+  std::string run = "cd '" + board + "' && " LOGTALLY_BINARY " </dev/null >/dev/null";
+  if (std::system(run.c_str()) != 0) return "";
+  return board + "/BULLETIN.BBS";
+}
+#endif
 
 // Lines joined with CR LF after each, as a DOS editor saves them.
 inline std::string dosLines(std::initializer_list<std::string> lines) {

@@ -44,14 +44,25 @@ class TextReader {
   void close();
 
  private:
+  int peek();
+  bool refill();
+  void skipBlanks();
+  void settleLineEnd();
+
   std::unique_ptr<platform::InputFile> file_;
+  std::uint64_t fileLength_ = 0;
   std::string buffer_;
   std::size_t position_ = 0;
-  bool ended_ = false;
-  bool lineOpen_ = false;
-  bool afterInLineLf_ = false;
+  std::size_t filled_ = 0;
+  bool ended_ = false;          // at the end of the file or at a character 26, for good
+  bool lfMayFollow_ = false;    // a line-ending CR was consumed, its LF not yet looked for
+  bool lineOpen_ = false;       // readLinePiece is inside a line
+  bool afterInLineLf_ = false;  // the last character of the open line was an LF
 };
 
 TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath);
+
+// A reader of the given bytes, as if they were a file's.
+TextReader memoryReader(std::string bytes);
 
 }  // namespace textio

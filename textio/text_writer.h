@@ -4,6 +4,8 @@
 // since the last CR.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +21,8 @@ class TextWriter {
   explicit TextWriter(std::unique_ptr<platform::OutputFile> file);
   TextWriter(TextWriter&&) noexcept;
   TextWriter& operator=(TextWriter&&) noexcept;
-  // A writer destroyed without close() abandons its file (see files.h).
+  // A writer destroyed without close() first tries to write out what is
+  // buffered, then abandons its file (see files.h).
   ~TextWriter();
 
   void writeText(std::string_view text);
@@ -40,7 +43,8 @@ class TextWriter {
   void flushBuffer();
 
   std::unique_ptr<platform::OutputFile> file_;
-  std::string buffer_;
+  std::array<char, 512> buffer_;
+  std::size_t buffered_ = 0;
   std::uint64_t written_ = 0;
   std::uint8_t column_ = 0;
 };

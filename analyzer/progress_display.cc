@@ -1,0 +1,106 @@
+#include "analyzer/progress_display.h"
+
+#include <string>
+
+#include "textio/extended.h"
+#include "textio/text_ops.h"
+
+namespace analyzer {
+
+namespace {
+
+using platform::kBlack;
+using platform::LineKind;
+
+// Code page 437 glyphs of the frames and the bar.
+constexpr char kHorizontal = '\xC4';   // ─
+constexpr char kTopLeft = '\xDA';      // ┌
+constexpr char kTopRight = '\xBF';     // ┐
+constexpr char kBottomLeft = '\xC0';   // └
+constexpr char kBottomRight = '\xD9';  // ┘
+constexpr char kVertical = '\xB3';     // │
+constexpr char kEmptyCell = '\xB0';    // ░
+constexpr char kFullCell = '\xB2';     // ▓
+
+constexpr int kBarCells = 60;
+constexpr int kBarRow = 5;
+constexpr int kPercentColumn = 68;
+constexpr int kStatusRow = 9;
+
+void writeAt(platform::Console& console, int row, int column, std::uint8_t foreground,
+             const std::string& text, LineKind kind = LineKind::Drawing) {
+  console.placeCursor(row, column);
+  console.setColors(foreground, kBlack);
+  console.writeLine(text, kind);
+}
+
+// A frame of 62 columns from column 4: top on topRow, the sides on the next
+// row, the bottom on the row after.
+void drawFrame(platform::Console& console, int topRow) {
+  const std::string rule(kBarCells, kHorizontal);
+  writeAt(console, topRow, 4, platform::kLightCyan, kTopLeft + rule + kTopRight);
+  writeAt(console, topRow + 1, 4, platform::kLightCyan,
+          kVertical + std::string(kBarCells, ' ') + kVertical);
+  writeAt(console, topRow + 2, 4, platform::kLightCyan, kBottomLeft + rule + kBottomRight);
+}
+
+// What the template "###\\" gives for the items percent and "%": the number
+// right-aligned in three columns (a "%" before it when it does not fit), then
+// "%" and a blank.
+std::string percentText(int percent) {
+  std::string digits = std::to_string(percent);
+  std::string text =
+      digits.size() > 3 ? "%" + digits : std::string(3 - digits.size(), ' ') + digits;
+  return text + "% ";
+}
+
+}  // namespace
+
+void showStartScreen(ProgressDisplay& display) {
+  platform::Console& console = display.console;
+  console.clearScreen();
+  console.setColors(platform::kLightCyan, kBlack);
+  console.writeLine("TALLIVOX by Zarvoquint ", LineKind::Message);
+  console.writeLine(std::string(platform::kScreenColumns, kHorizontal));
+  writeAt(console, 3, 5, platform::kYellow, " % of Completion");
+  drawFrame(console, 4);
+  writeAt(console, kBarRow, 5, platform::kLightMagenta, std::string(kBarCells, kEmptyCell));
+  writeAt(console, 7, 5, platform::kYellow, " Program Status:");
+  drawFrame(console, 8);
+  writeAt(console, kStatusRow, 5, platform::kYellow, "Scanning: ACTIVITY.001", LineKind::Message);
+  // The bar has just been emptied: the next update must draw.
+  display.shownCells = -1;
+  display.shownPercent = -1;
+}
+
+int progressFraction(std::uint64_t bytesRead, std::uint64_t totalLength, int scale) {
+  // An empty log has nothing left to read: it is complete.
+  if (totalLength == 0) return scale;
+  // Both counts widen exactly into the 64-bit significand; the quotient and
+  // the product round to extended before the floor, so 53 of 100 gives 52.
+  textio::Extended quotient =
+      static_cast<textio::Extended>(bytesRead) / static_cast<textio::Extended>(totalLength);
+  textio::Extended product = quotient * static_cast<textio::Extended>(scale);
+  return static_cast<int>(textio::floorValue(product));
+}
+
+void updateProgress(ProgressDisplay& display, std::uint64_t bytesRead, std::uint64_t totalLength) {
+  int cells = progressFraction(bytesRead, totalLength, kBarCells);
+  int percent = progressFraction(bytesRead, totalLength, 100);
+  // Redrawing an unchanged bar and percentage would write the same cells
+  // again; skipping it keeps a long log's scan from costing a console write
+  // per line.
+  if (cells == display.shownCells && percent == display.shownPercent) return;
+  writeAt(display.console, kBarRow, 5, platform::kLightGreen, std::string(cells, kFullCell));
+  writeAt(display.console, kBarRow, kPercentColumn, platform::kYellow, percentText(percent));
+  display.shownCells = cells;
+  display.shownPercent = percent;
+}
+
+void showStatus(ProgressDisplay& display, std::string_view text) {
+  display.console.placeCursor(kStatusRow, 5);
+  display.console.setColors(platform::kYellow, kBlack);
+  display.console.writeLine(text, LineKind::Message);
+}
+
+}  // namespace analyzer

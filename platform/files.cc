@@ -1,0 +1,301 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/failure.h"
+
+namespace platform {
+namespace {
+
+bool isDevice(mode_t mode) {
+  return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
+}
+
+// What DOS reports when a file cannot be opened for reading.
+ErrorMessage openFailure(int error) {
+  switch (error) {
+    case ENOENT:
+      return ErrorMessage::FileNotFound;
+    case ENOTDIR:
+      return ErrorMessage::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return ErrorMessage::TooManyFiles;
+    default:
+      return ErrorMessage::PathFileAccessError;
+  }
+}
+
+// What DOS reports when a file cannot be opened or created for writing.
+ErrorMessage createFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorMessage::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return ErrorMessage::TooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorMessage::DiskFull;
+    default:
+      return ErrorMessage::PathFileAccessError;
+  }
+}
+
+// What DOS reports when writing out a file fails.
+ErrorMessage writeFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorMessage::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return ErrorMessage::TooManyFiles;
+    default:
+      return ErrorMessage::PathFileAccessError;
+  }
+}
+
+class HostInputFile final : public InputFile {
+ public:
+  HostInputFile(SystemCalls& calls, int fd, std::uint64_t size)
+      : calls_(calls), fd_(fd), size_(size) {}
+  ~HostInputFile() override { calls_.close(fd_); }
+  HostInputFile(const HostInputFile&) = delete;
+  HostInputFile& operator=(const HostInputFile&) = delete;
+
+  std::size_t read(char* buffer, std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t n = calls_.read(fd_, buffer + done, count - done);
+      if (n < 0) raise(ErrorMessage::PathFileAccessError);
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+  std::uint64_t size() const override { return size_; }
+
+ private:
+  SystemCalls& calls_;
+  int fd_;
+  std::uint64_t size_;
+};
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a write through path would reach: symbolic links followed to their
+// final target, which need not exist.
+std::string followLinks(SystemCalls& calls, std::string path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own limit
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat info;
+    if (calls.lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return path;
+      raise(errno == ENOTDIR ? ErrorMessage::PathNotFound : ErrorMessage::PathFileAccessError);
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+    ssize_t n = calls.readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) raise(ErrorMessage::PathFileAccessError);
+    if (static_cast<std::size_t>(n) == target.size()) raise(ErrorMessage::PathFileAccessError);
+    std::string next(target.data(), static_cast<std::size_t>(n));
+    if (next.empty()) raise(ErrorMessage::PathFileAccessError);
+    if (next[0] != '/') {
+      std::string directory = directoryOf(path);
+      if (!directory.empty()) next = (directory == "/" ? "/" : directory + "/") + next;
+    }
+    path = std::move(next);
+  }
+  raise(ErrorMessage::PathFileAccessError);
+}
+
+// The permission bits a plain create would give: 0666 less the umask. The
+// umask is read without changing it where the system tells it.
+mode_t creationMode() {
+  mode_t mask = 022;
+  bool known = false;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      unsigned value;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value);
+        known = true;
+        break;
+      }
+    }
+    std::fclose(status);
+  }
+  if (!known) {
+    mask = ::umask(022);
+    ::umask(mask);
+  }
+  return 0666 & ~mask;
+}
+
+// The target as an open of it for writing would find it. Returns true when it
+// exists (info filled); raises what DOS would report for an unusable target.
+bool checkWritableTarget(SystemCalls& calls, const std::string& target, struct stat& info) {
+  if (calls.lstat(target.c_str(), &info) != 0) {
+    if (errno == ENOTDIR) raise(ErrorMessage::PathNotFound);
+    if (errno != ENOENT) raise(ErrorMessage::PathFileAccessError);
+    struct stat directory;
+    std::string directoryPath = directoryOf(target);
+    if (calls.stat(directoryPath.empty() ? "." : directoryPath.c_str(), &directory) != 0) {
+      raise(errno == ENOENT || errno == ENOTDIR ? ErrorMessage::PathNotFound
+                                                : ErrorMessage::PathFileAccessError);
+    }
+    if (!S_ISDIR(directory.st_mode)) raise(ErrorMessage::PathNotFound);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) raise(ErrorMessage::PathFileAccessError);
+  if (isDevice(info.st_mode)) raise(ErrorMessage::DeviceUnavailable);
+  if (calls.geteuid() == 0) {
+    // Root may write anything; a file without any write bit is read-only to DOS.
+    if ((info.st_mode & 0222) == 0) raise(ErrorMessage::PathFileAccessError);
+    return true;
+  }
+  // Opening without O_TRUNC asks the system itself (groups, ACLs, read-only
+  // mounts) and leaves the file as it is.
+  int fd = calls.open(target.c_str(), O_WRONLY | O_NONBLOCK, 0);
+  if (fd < 0) raise(createFailure(errno));
+  calls.close(fd);
+  return true;
+}
+
+// Bytes go to a temporary beside the target; commit() puts it in the
+// target's place. Or, where no temporary can be made, straight into the target.
+class HostOutputFile final : public OutputFile {
+ public:
+  HostOutputFile(SystemCalls& calls, int fd, std::string target, std::string temporary)
+      : calls_(calls), fd_(fd), target_(std::move(target)), temporary_(std::move(temporary)) {}
+  ~HostOutputFile() override { abandon(); }
+  HostOutputFile(const HostOutputFile&) = delete;
+  HostOutputFile& operator=(const HostOutputFile&) = delete;
+
+  void write(const char* bytes, std::size_t count) override {
+    if (fd_ < 0) raise(ErrorMessage::PathFileAccessError);
+    while (count > 0) {
+      ssize_t n = calls_.write(fd_, bytes, count);
+      // A write that takes nothing of a non-empty buffer is a full disk.
+      if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+    }
+  }
+
+  void commit() override {
+    if (fd_ < 0) raise(ErrorMessage::PathFileAccessError);
+    if (calls_.fsync(fd_) != 0) fail(errno);
+    int fd = fd_;
+    fd_ = -1;
+    if (calls_.close(fd) != 0) fail(errno);
+    if (temporary_.empty()) return;
+    if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    temporary_.clear();
+    syncDirectory();
+  }
+
+ private:
+  // The target is in place from the rename on: a failure to make its
+  // directory entry durable cannot undo that, so it is not reported.
+  void syncDirectory() {
+    std::string directory = directoryOf(target_);
+    int fd = calls_.open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return;
+    calls_.fsync(fd);
+    calls_.close(fd);
+  }
+
+  void abandon() {
+    if (fd_ >= 0) calls_.close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) calls_.unlink(temporary_.c_str());
+    temporary_.clear();
+  }
+
+  [[noreturn]] void fail(int error) {
+    abandon();
+    raise(writeFailure(error));
+  }
+
+  SystemCalls& calls_;
+  int fd_;
+  std::string target_;
+  std::string temporary_;  // empty when writing in place, and after the rename
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath) {
+  std::string path = resolveDosPath(calls, dosPath);
+  struct stat info;
+  // Checked before opening, so that opening a FIFO cannot block.
+  if (calls.stat(path.c_str(), &info) != 0) raise(openFailure(errno));
+  if (S_ISDIR(info.st_mode)) raise(ErrorMessage::PathFileAccessError);
+  if (isDevice(info.st_mode)) raise(ErrorMessage::DeviceUnavailable);
+  int fd = calls.open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) raise(openFailure(errno));
+  // The name may have been replaced between the check and the open.
+  if (calls.fstat(fd, &info) != 0) {
+    calls.close(fd);
+    raise(ErrorMessage::PathFileAccessError);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    calls.close(fd);
+    raise(isDevice(info.st_mode) ? ErrorMessage::DeviceUnavailable
+                                 : ErrorMessage::PathFileAccessError);
+  }
+  return std::make_unique<HostInputFile>(calls, fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath) {
+  std::string target = followLinks(calls, resolveDosPath(calls, dosPath));
+  struct stat old;
+  bool exists = checkWritableTarget(calls, target, old);
+
+  std::string directory = directoryOf(target);
+  std::string temporary = (directory.empty()  ? ""
+                           : directory == "/" ? "/"
+                                              : directory + "/") +
+                          "." + nameOf(target) + ".XXXXXX";
+  int fd = calls.mkstemp(temporary.data());
+  if (fd < 0) {
+    int error = errno;
+    if (error != EACCES && error != EPERM && error != EROFS) raise(writeFailure(error));
+    // A writable file in a directory that takes no new names: DOS writes it in place.
+    fd = calls.open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) raise(createFailure(errno));
+    return std::make_unique<HostOutputFile>(calls, fd, target, "");
+  }
+  auto file = std::make_unique<HostOutputFile>(calls, fd, target, temporary);
+  // Owner first: a change of owner clears set-id bits that the mode then restores.
+  if (exists) calls.fchown(fd, old.st_uid, old.st_gid);
+  if (calls.fchmod(fd, exists ? (old.st_mode & 07777) : creationMode()) != 0) {
+    int error = errno;
+    file.reset();
+    raise(writeFailure(error));
+  }
+  return file;
+}
+
+}  // namespace platform

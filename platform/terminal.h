@@ -1,0 +1,89 @@
+// The console on the standard output of a real run. On a terminal,
+// TerminalConsole keeps the screen in a ScreenModel and draws only the cells
+// that changed, with ANSI sequences, at most about 30 times a second and
+// exactly on flush(). Anywhere else, PlainConsole writes the message lines as
+// plain text lines, so a redirected run leaves a readable log.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+// Takes the bytes for the standard output; a failed write is dropped, since
+// writing to the console never fails a run.
+using ConsoleOutput = std::function<void(std::string_view bytes)>;
+// Nanoseconds of a monotonic clock.
+using MonotonicClock = std::function<std::int64_t()>;
+
+std::int64_t monotonicNanoseconds();
+
+// The UTF-8 form of a code page 437 character as the PC screen shows it.
+std::string_view cp437Glyph(std::uint8_t code);
+
+class TerminalConsole final : public Console {
+ public:
+  explicit TerminalConsole(ConsoleOutput output, MonotonicClock clock = monotonicNanoseconds);
+
+  void clearScreen() override;
+  void setColors(std::uint8_t foreground, std::uint8_t background) override;
+  void placeCursor(int row, int column) override;
+  // A message line is drawn at once: it may be all the operator sees during a
+  // long phase without writes.
+  void writeLine(std::string_view cp437, LineKind kind = LineKind::Drawing) override;
+  void writeReport(std::string_view bytes) override;
+  void flush() override;
+  // Draws the final state and leaves the terminal usable: colours reset, the
+  // cursor on the line below the last drawn row. What is drawn stays.
+  void finish();
+
+  const ScreenModel& model() const { return model_; }
+
+ private:
+  void renderIfDue();
+  void render();
+  void fillGap(std::string& out, int row, int column);
+  void moveCursor(std::string& out, int row, int column);
+  void setTerminalColors(std::string& out, std::uint8_t foreground, std::uint8_t background);
+
+  ScreenModel model_;
+  // What the terminal shows, as far as this console has drawn it.
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> shown_;
+  std::uint64_t shownVersion_ = 0;
+  bool clearPending_ = false;
+  Cell clearedCell_;
+  bool drewAnything_ = false;
+  bool finished_ = false;
+  // The terminal's cursor and colours; 0 and -1 where unknown.
+  int terminalRow_ = 0;
+  int terminalColumn_ = 0;
+  int terminalForeground_ = -1;
+  int terminalBackground_ = -1;
+  ConsoleOutput output_;
+  MonotonicClock clock_;
+  std::int64_t lastRender_;
+};
+
+class PlainConsole final : public Console {
+ public:
+  explicit PlainConsole(ConsoleOutput output) : output_(std::move(output)) {}
+
+  void clearScreen() override {}
+  void setColors(std::uint8_t, std::uint8_t) override {}
+  void placeCursor(int, int) override {}
+  // A message line without its trailing blanks, then LF; drawing is left out.
+  void writeLine(std::string_view cp437, LineKind kind = LineKind::Drawing) override;
+  void writeReport(std::string_view bytes) override { output_(bytes); }
+  void flush() override {}
+
+ private:
+  ConsoleOutput output_;
+};
+
+}  // namespace platform

@@ -1,0 +1,181 @@
+// A file layer that fails on demand: the real host calls, except that the Nth
+// call of a chosen operation (and, if asked, every later one) fails with a
+// chosen errno. It also counts the calls of each operation, so a test can run
+// an action once cleanly and then fail each of its calls in turn.
+#pragma once
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/system_calls.h"
+
+namespace testsupport {
+
+enum class Call {
+  Open,
+  Read,
+  Write,
+  Fsync,
+  Close,
+  Fstat,
+  Stat,
+  Lstat,
+  Readlink,
+  Rename,
+  Unlink,
+  Mkstemp,
+  Fchmod,
+  Fchown,
+  ListDirectory,
+};
+
+inline const char* callName(Call call) {
+  switch (call) {
+    case Call::Open:
+      return "open";
+    case Call::Read:
+      return "read";
+    case Call::Write:
+      return "write";
+    case Call::Fsync:
+      return "fsync";
+    case Call::Close:
+      return "close";
+    case Call::Fstat:
+      return "fstat";
+    case Call::Stat:
+      return "stat";
+    case Call::Lstat:
+      return "lstat";
+    case Call::Readlink:
+      return "readlink";
+    case Call::Rename:
+      return "rename";
+    case Call::Unlink:
+      return "unlink";
+    case Call::Mkstemp:
+      return "mkstemp";
+    case Call::Fchmod:
+      return "fchmod";
+    case Call::Fchown:
+      return "fchown";
+    case Call::ListDirectory:
+      return "listDirectory";
+  }
+  return "?";
+}
+
+inline constexpr Call kAllCalls[] = {
+    Call::Open,   Call::Read,    Call::Write,  Call::Fsync,    Call::Close,
+    Call::Fstat,  Call::Stat,    Call::Lstat,  Call::Readlink, Call::Rename,
+    Call::Unlink, Call::Mkstemp, Call::Fchmod, Call::Fchown,   Call::ListDirectory,
+};
+
+class FaultInjectingCalls : public platform::SystemCalls {
+ public:
+  // Makes call number nth (from 1) of operation fail with error; with
+  // persistent, every later call of it too.
+  void failCall(Call operation, int nth, int error, bool persistent = false) {
+    faults_[operation] = Fault{nth, error, persistent};
+  }
+  void clearFaults() { faults_.clear(); }
+  // Calls of operation so far, failed ones included.
+  int count(Call operation) const {
+    auto found = counts_.find(operation);
+    return found == counts_.end() ? 0 : found->second;
+  }
+  void resetCounts() { counts_.clear(); }
+  // Lets each read and write move at most bytes bytes, as a pipe or a
+  // signal can make them do.
+  void limitTransfer(size_t bytes) { transferLimit_ = bytes; }
+  // The effective user id the code under test sees.
+  void pretendUserId(uid_t uid) {
+    pretendUid_ = uid;
+    pretending_ = true;
+  }
+
+  int open(const char* path, int flags, mode_t mode) override {
+    return failing(Call::Open) ? -1 : SystemCalls::open(path, flags, mode);
+  }
+  ssize_t read(int fd, void* buffer, size_t count) override {
+    return failing(Call::Read) ? -1 : SystemCalls::read(fd, buffer, limited(count));
+  }
+  ssize_t write(int fd, const void* buffer, size_t count) override {
+    return failing(Call::Write) ? -1 : SystemCalls::write(fd, buffer, limited(count));
+  }
+  int fsync(int fd) override { return failing(Call::Fsync) ? -1 : SystemCalls::fsync(fd); }
+  // A failing close still releases the descriptor, as close does on Linux.
+  int close(int fd) override {
+    bool fail = failing(Call::Close);
+    int error = errno;
+    int result = SystemCalls::close(fd);
+    if (!fail) return result;
+    errno = error;
+    return -1;
+  }
+  int fstat(int fd, struct stat* info) override {
+    return failing(Call::Fstat) ? -1 : SystemCalls::fstat(fd, info);
+  }
+  int stat(const char* path, struct stat* info) override {
+    return failing(Call::Stat) ? -1 : SystemCalls::stat(path, info);
+  }
+  int lstat(const char* path, struct stat* info) override {
+    return failing(Call::Lstat) ? -1 : SystemCalls::lstat(path, info);
+  }
+  ssize_t readlink(const char* path, char* buffer, size_t size) override {
+    return failing(Call::Readlink) ? -1 : SystemCalls::readlink(path, buffer, size);
+  }
+  int rename(const char* from, const char* to) override {
+    return failing(Call::Rename) ? -1 : SystemCalls::rename(from, to);
+  }
+  int unlink(const char* path) override {
+    return failing(Call::Unlink) ? -1 : SystemCalls::unlink(path);
+  }
+  int mkstemp(char* pathTemplate) override {
+    return failing(Call::Mkstemp) ? -1 : SystemCalls::mkstemp(pathTemplate);
+  }
+  int fchmod(int fd, mode_t mode) override {
+    return failing(Call::Fchmod) ? -1 : SystemCalls::fchmod(fd, mode);
+  }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return failing(Call::Fchown) ? -1 : SystemCalls::fchown(fd, owner, group);
+  }
+  bool listDirectory(const char* path, std::vector<std::string>& names) override {
+    return failing(Call::ListDirectory) ? false : SystemCalls::listDirectory(path, names);
+  }
+  uid_t geteuid() override { return pretending_ ? pretendUid_ : SystemCalls::geteuid(); }
+
+ private:
+  struct Fault {
+    int nth;
+    int error;
+    bool persistent;
+  };
+
+  size_t limited(size_t count) const {
+    return transferLimit_ != 0 && count > transferLimit_ ? transferLimit_ : count;
+  }
+
+  // Counts the call; true (with errno set) when it is to fail.
+  bool failing(Call operation) {
+    int number = ++counts_[operation];
+    auto found = faults_.find(operation);
+    if (found == faults_.end()) return false;
+    const Fault& fault = found->second;
+    if (number == fault.nth || (fault.persistent && number > fault.nth)) {
+      errno = fault.error;
+      return true;
+    }
+    return false;
+  }
+
+  std::map<Call, Fault> faults_;
+  std::map<Call, int> counts_;
+  size_t transferLimit_ = 0;
+  uid_t pretendUid_ = 0;
+  bool pretending_ = false;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,228 @@
+// Implementation details. The file is read in large blocks; a character 0 is
+// skipped wherever it stands, also where the rules look at "the next
+// character" (the LF after a line's CR, atEnd), so a file padded with zeros
+// reads as if they were not there. The first character 26 ends the readable
+// content for good, whatever follows it. The LF after a line-ending CR is
+// looked for lazily, at the start of the next operation: a line piece handed
+// out as a view into the block must stay valid, so the reader cannot read a
+// new block to find that LF before the piece is used.
+#include "textio/text_reader.h"
+
+#include <cmath>
+#include <utility>
+
+#include "platform/failure.h"
+#include "textio/number_reading.h"
+
+namespace textio {
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr int kEnd = -1;
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kEndOfFileMark = 26;
+
+[[noreturn]] void raisePastEnd() { platform::raise(platform::ErrorMessage::InputPastEndOfFile); }
+
+}  // namespace
+
+TextReader::TextReader(std::unique_ptr<platform::InputFile> file)
+    : file_(std::move(file)), fileLength_(file_ ? file_->size() : 0) {}
+
+bool TextReader::refill() {
+  if (!file_) return false;
+  if (buffer_.empty()) buffer_.resize(kBlockSize);
+  position_ = 0;
+  filled_ = file_->read(buffer_.data(), buffer_.size());
+  return filled_ > 0;
+}
+
+// The next visible character, not consumed: position_ then stands on it.
+int TextReader::peek() {
+  while (!ended_) {
+    if (position_ == filled_) {
+      if (!refill()) ended_ = true;
+      continue;
+    }
+    char c = buffer_[position_];
+    if (c == 0) {
+      ++position_;
+      continue;
+    }
+    if (c == kEndOfFileMark) {
+      ended_ = true;
+      break;
+    }
+    return static_cast<unsigned char>(c);
+  }
+  return kEnd;
+}
+
+void TextReader::skipBlanks() {
+  while (peek() == ' ') ++position_;
+}
+
+void TextReader::settleLineEnd() {
+  if (!lfMayFollow_) return;
+  lfMayFollow_ = false;
+  if (peek() == kLf) ++position_;
+}
+
+std::string TextReader::readField() {
+  settleLineEnd();
+  lineOpen_ = false;
+  skipBlanks();
+  int c = peek();
+  if (c == kEnd) raisePastEnd();
+  std::string field;
+  if (c == '"') {
+    ++position_;
+    while ((c = peek()) != kEnd && c != '"') {
+      field += static_cast<char>(c);
+      ++position_;
+    }
+    if (c == '"') ++position_;
+    skipBlanks();
+    c = peek();
+    if (c == ',') {
+      ++position_;
+    } else if (c == kCr) {
+      ++position_;
+      lfMayFollow_ = true;
+    }
+    return field;
+  }
+  // A lone LF, or LF CR, does not end the field: an editor's stray line
+  // break joins the next line to it.
+  bool afterDroppedLf = false;
+  while ((c = peek()) != kEnd) {
+    ++position_;
+    if (c == ',') break;
+    if (c == kCr) {
+      if (afterDroppedLf) {
+        afterDroppedLf = false;
+        continue;
+      }
+      lfMayFollow_ = true;
+      break;
+    }
+    afterDroppedLf = c == kLf;
+    if (!afterDroppedLf) field += static_cast<char>(c);
+  }
+  std::size_t first = field.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  std::size_t last = field.find_last_not_of(' ');
+  return field.substr(first, last - first + 1);
+}
+
+float TextReader::readNumber() {
+  settleLineEnd();
+  lineOpen_ = false;
+  skipBlanks();
+  int c = peek();
+  if (c == kEnd) raisePastEnd();
+  // The field goes straight into the rule, however long it is.
+  NumberScan scan;
+  bool afterLf = false;
+  while ((c = peek()) != kEnd) {
+    ++position_;
+    if (c == ' ') {
+      skipBlanks();
+      c = peek();
+      if (c == ',') {
+        ++position_;
+      } else if (c == kCr) {
+        ++position_;
+        lfMayFollow_ = true;
+      }
+      break;
+    }
+    if (c == ',') break;
+    if (c == kCr && !afterLf) {
+      lfMayFollow_ = true;
+      break;
+    }
+    afterLf = c == kLf;
+    scanNumberChar(scan, static_cast<char>(c));
+  }
+  NumberReading reading = numberScanResult(scan);
+  if (reading.error) platform::raise(*reading.error);
+  // Rounded once more, from the 64-bit result, as the value is stored.
+  float value = static_cast<float>(reading.value);
+  if (std::isinf(value)) platform::raise(platform::ErrorMessage::Overflow);
+  return value;
+}
+
+LinePiece TextReader::readLinePiece() {
+  if (!lineOpen_) {
+    settleLineEnd();
+    if (peek() == kEnd) raisePastEnd();
+    lineOpen_ = true;
+    afterInLineLf_ = false;
+  }
+  // Skip to the first visible character, reading a new block if needed.
+  if (peek() == kEnd) {
+    lineOpen_ = false;
+    return {{}, true};
+  }
+  std::size_t start = position_;
+  while (position_ < filled_) {
+    char c = buffer_[position_];
+    if (c == 0) break;
+    if (c == kEndOfFileMark) {
+      ended_ = true;
+      lineOpen_ = false;
+      return {std::string_view(buffer_).substr(start, position_ - start), true};
+    }
+    if (c == kCr) {
+      if (!afterInLineLf_) {
+        std::string_view text = std::string_view(buffer_).substr(start, position_ - start);
+        ++position_;
+        lineOpen_ = false;
+        lfMayFollow_ = true;
+        return {text, true};
+      }
+      afterInLineLf_ = false;
+    } else {
+      afterInLineLf_ = c == kLf;
+    }
+    ++position_;
+  }
+  return {std::string_view(buffer_).substr(start, position_ - start), false};
+}
+
+std::string TextReader::readLine() {
+  std::string line;
+  LinePiece piece;
+  do {
+    piece = readLinePiece();
+    line += piece.text;
+  } while (!piece.endsLine);
+  return line;
+}
+
+bool TextReader::atEnd() {
+  settleLineEnd();
+  return peek() == kEnd;
+}
+
+std::uint64_t TextReader::fileLength() const { return fileLength_; }
+
+void TextReader::close() {
+  file_.reset();
+  ended_ = true;
+  lineOpen_ = false;
+  buffer_ = std::string();
+  position_ = filled_ = 0;
+}
+
+TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath) {
+  return TextReader(platform::openInputFile(calls, dosPath));
+}
+
+TextReader memoryReader(std::string bytes) {
+  return TextReader(platform::memoryInputFile(std::move(bytes)));
+}
+
+}  // namespace textio
