@@ -11,6 +11,10 @@
 #include <cmath>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/failure.h"
 #include "textio/number_reading.h"
 
@@ -24,6 +28,45 @@ constexpr char kLf = '\n';
 constexpr char kEndOfFileMark = 26;
 
 [[noreturn]] void raisePastEnd() { platform::raise(platform::ErrorMessage::InputPastEndOfFile); }
+
+// A character that peek would return as it stands.
+bool isVisible(char c) { return c != 0 && c != kEndOfFileMark; }
+
+// The first character at or after from that a line has to look at (0, 26,
+// CR or LF), or end. A log line is mostly ordinary characters, and a long
+// log spends its reading time here: 64 characters are looked at per step,
+// so that the step usually ends at the first try, at the line's CR.
+std::size_t findLineControl(const char* bytes, std::size_t from, std::size_t end) {
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i endOfFile = _mm_set1_epi8(kEndOfFileMark);
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  auto controlsIn16 = [&](const char* at) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i control =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, zero), _mm_cmpeq_epi8(chunk, endOfFile)),
+                     _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(control)));
+  };
+  for (; from + 64 <= end; from += 64) {
+    const char* at = bytes + from;
+    std::uint64_t mask = controlsIn16(at) | controlsIn16(at + 16) << 16 |
+                         controlsIn16(at + 32) << 32 | controlsIn16(at + 48) << 48;
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctzll(mask));
+  }
+  for (; from + 16 <= end; from += 16) {
+    if (std::uint64_t mask = controlsIn16(bytes + from)) {
+      return from + static_cast<std::size_t>(__builtin_ctzll(mask));
+    }
+  }
+#endif
+  for (; from < end; ++from) {
+    char c = bytes[from];
+    if (c == 0 || c == kEndOfFileMark || c == kCr || c == kLf) return from;
+  }
+  return end;
+}
 
 }  // namespace
 
@@ -155,19 +198,31 @@ float TextReader::readNumber() {
 }
 
 LinePiece TextReader::readLinePiece() {
+  // The usual case, a line that starts with a visible character already in
+  // the block, needs neither settleLineEnd nor peek.
+  bool visibleNext =
+      !lfMayFollow_ && position_ < filled_ && !ended_ && isVisible(buffer_[position_]);
   if (!lineOpen_) {
-    settleLineEnd();
-    if (peek() == kEnd) raisePastEnd();
+    if (!visibleNext) {
+      settleLineEnd();
+      if (peek() == kEnd) raisePastEnd();
+    }
     lineOpen_ = true;
     afterInLineLf_ = false;
   }
   // Skip to the first visible character, reading a new block if needed.
-  if (peek() == kEnd) {
+  if (!visibleNext && peek() == kEnd) {
     lineOpen_ = false;
     return {{}, true};
   }
   std::size_t start = position_;
   while (position_ < filled_) {
+    std::size_t next = findLineControl(buffer_.data(), position_, filled_);
+    if (next != position_) {
+      afterInLineLf_ = false;
+      position_ = next;
+      if (next == filled_) break;
+    }
     char c = buffer_[position_];
     if (c == 0) break;
     if (c == kEndOfFileMark) {
@@ -203,6 +258,14 @@ std::string TextReader::readLine() {
 }
 
 bool TextReader::atEnd() {
+  // Between log lines: the LF of the line just read, then the next line's
+  // first character, both in the block.
+  if (lfMayFollow_ && position_ + 1 < filled_ && !ended_ && buffer_[position_] == kLf &&
+      isVisible(buffer_[position_ + 1])) {
+    lfMayFollow_ = false;
+    ++position_;
+    return false;
+  }
   settleLineEnd();
   return peek() == kEnd;
 }
