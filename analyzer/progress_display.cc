@@ -71,6 +71,7 @@ void showStartScreen(ProgressDisplay& display) {
   // The bar has just been emptied: the next update must draw.
   display.shownCells = -1;
   display.shownPercent = -1;
+  display.unchangedBelow = 0;
 }
 
 int progressFraction(std::uint64_t bytesRead, std::uint64_t totalLength, int scale) {
@@ -85,8 +86,30 @@ int progressFraction(std::uint64_t bytesRead, std::uint64_t totalLength, int sca
 }
 
 void updateProgress(ProgressDisplay& display, std::uint64_t bytesRead, std::uint64_t totalLength) {
+  if (bytesRead >= display.unchangedFrom && bytesRead < display.unchangedBelow &&
+      totalLength == display.unchangedTotal) {
+    return;
+  }
   int cells = progressFraction(bytesRead, totalLength, kBarCells);
   int percent = progressFraction(bytesRead, totalLength, 100);
+  // Both figures only grow with the byte count, so they stay as they are up
+  // to the first count that changes one of them, found once by halving.
+  auto unchanged = [&](std::uint64_t count) {
+    return progressFraction(count, totalLength, kBarCells) == cells &&
+           progressFraction(count, totalLength, 100) == percent;
+  };
+  std::uint64_t same = bytesRead;
+  std::uint64_t changed = bytesRead + 1;
+  if (bytesRead < totalLength) {
+    changed = totalLength;  // the full bar and 100 differ from anything short of them
+    while (changed - same > 1) {
+      std::uint64_t middle = same + (changed - same) / 2;
+      (unchanged(middle) ? same : changed) = middle;
+    }
+  }
+  display.unchangedFrom = bytesRead;
+  display.unchangedBelow = changed;
+  display.unchangedTotal = totalLength;
   // Redrawing an unchanged bar and percentage would write the same cells
   // again; skipping it keeps a long log's scan from costing a console write
   // per line.

@@ -15,6 +15,12 @@ struct ProgressDisplay {
   // neither costs no console write; -1 before the first update.
   int shownCells = -1;
   int shownPercent = -1;
+  // Byte counts from unchangedFrom up to below unchangedBelow (of a log of
+  // unchangedTotal bytes) show the same bar and percentage as now: the scan
+  // updates after every line, and most lines need no division to know that.
+  std::uint64_t unchangedFrom = 0;
+  std::uint64_t unchangedBelow = 0;
+  std::uint64_t unchangedTotal = 0;
 };
 
 void showStartScreen(ProgressDisplay& display);
