@@ -92,7 +92,9 @@ constexpr std::array<TextRule, kCountedTextCount> kRules = {{
 }};
 
 constexpr int kLongestText = 18;
-static_assert(LineMatcher::kKeep >= kLongestText - 1 + 3 + 3,
+// A text that ends in a part may begin up to 17 characters into what the
+// part before left, and a "with" found there needs the three before it.
+static_assert(LineMatcher::kKeep >= kLongestText - 1 && LineMatcher::kKeep >= 3 + 3,
               "a long line keeps too little of one part to see a text split between parts");
 static_assert(LineMatcher::kFront >= kLongestText, "the comparison reads before the batch");
 
@@ -146,7 +148,7 @@ constexpr FilterTables kFilter = makeFilterTables();
 constexpr int kHashBits = 7;
 constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
 
-struct HashSlot {
+struct alignas(64) HashSlot {
   std::uint32_t key = kNoKey;
   std::uint8_t text = 0;
   std::uint8_t countSlot = 0;  // 0 for the texts with rules of their own
@@ -254,7 +256,9 @@ struct Candidates {
                                ((loadWord(at + 8) ^ slot.word[1]) & slot.mask[1]) |
                                ((loadWord(at + 16) ^ slot.word[2]) & slot.mask[2]);
     std::uint64_t hit = static_cast<std::uint64_t>(slot.key == key) & (difference == 0);
-    set = line == current ? set : matcher.known[line];
+    // A mask, not a branch: whether the line goes on is as good as random.
+    std::uint64_t sameLine = std::uint64_t{0} - static_cast<std::uint64_t>(line == current);
+    set = (set & sameLine) | (matcher.known[line] & ~sameLine);
     current = line;
     std::uint64_t isNew = hit & ~(set >> slot.text);
     if (slot.text == kTextWith && isNew) {
@@ -443,7 +447,7 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
   int positions = matcher.batchLength - 2;
   if (positions > 0) {
 #ifdef LOGTALLY_HAVE_AVX2_KERNEL
-    if (haveAvx2()) {
+    if (matcher.vectorSearch) {
       searchBatchAvx2(matcher, positions);
     } else {
       searchBatchScalar(matcher, positions);
@@ -456,8 +460,7 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
   countClosedLines(matcher, open);
   int keep = 0;
   if (lineIsOpen) {
-    std::int64_t inBatch =
-        matcher.batchLength - std::max<std::int64_t>(matcher.lineBegin[open], 0);
+    std::int64_t inBatch = matcher.batchLength - std::max<std::int64_t>(matcher.lineBegin[open], 0);
     keep = static_cast<int>(std::min<std::int64_t>(inBatch, LineMatcher::kKeep));
     std::memmove(data, data + matcher.batchLength - keep, static_cast<std::size_t>(keep));
     matcher.lineBegin[0] = matcher.lineBegin[open] - (matcher.batchLength - keep);
@@ -476,8 +479,11 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
 // one move's width to twice it, with no call and no byte loop for the usual
 // short line.
 inline void copyPiece(unsigned char* to, const char* from, std::size_t size) {
-  if (size > 32) {
+  if (size > 64) {
     std::memcpy(to, from, size);
+  } else if (size > 32) {
+    std::memcpy(to, from, 32);
+    std::memcpy(to + size - 32, from + size - 32, 32);
   } else if (size >= 16) {
     std::memcpy(to, from, 16);
     std::memcpy(to + size - 16, from + size - 16, 16);
@@ -500,6 +506,9 @@ std::string_view countedText(CountedText text) { return kRules[text].text; }
 
 void startMatching(LineMatcher& matcher, StatTable& table) {
   matcher.table = &table;
+#ifdef LOGTALLY_HAVE_AVX2_KERNEL
+  matcher.vectorSearch = haveAvx2();
+#endif
   matcher.pendingOnes.fill(0);
   matcher.batchLength = 0;
   matcher.lineCount = 0;

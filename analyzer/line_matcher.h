@@ -82,6 +82,9 @@ struct LineMatcher {
   static constexpr int kKeep = 24;   // what a long line keeps from one part for the next
 
   StatTable* table = nullptr;
+  // The 32-wide search where the processor has AVX2; tests may turn it off
+  // to check the one-position-at-a-time search, which must find the same.
+  bool vectorSearch = false;
   std::array<std::uint64_t, kSlotCount + 1> pendingOnes{};
   int batchLength = 0;
   int lineCount = 0;  // lines closed in the batch; the current line has this index

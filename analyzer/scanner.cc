@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "analyzer/line_matcher.h"
 #include "analyzer/progress_display.h"
 #include "platform/failure.h"
 #include "textio/extended.h"
@@ -142,13 +144,28 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
   const std::uint64_t totalLength = atStep(1200, [&] { return reader.fileLength(); });
   // An exact count: a float would stop counting single bytes above 16 MiB.
   std::uint64_t bytesRead = 0;
+  // The matcher applies the same rules as countLine, many lines at a time;
+  // its counts are all in the table once matching is finished.
+  auto matcher = std::make_unique<LineMatcher>();
+  startMatching(*matcher, table);
   atStep(1201, [&] {
     while (!reader.atEnd()) {
-      std::string line = reader.readLine();
-      bytesRead += line.size();
+      textio::LinePiece piece = reader.readLinePiece();
+      if (piece.endsLine) {
+        matchLine(*matcher, piece.text);
+      } else {
+        startLine(*matcher);
+        matchLinePiece(*matcher, piece.text);
+        while (!piece.endsLine) {
+          piece = reader.readLinePiece();
+          matchLinePiece(*matcher, piece.text);
+        }
+        endLine(*matcher);
+      }
+      bytesRead += matcher->lineLength;
       atStep(5000, [&] { updateProgress(display, bytesRead, totalLength); });
-      countLine(line, table);
     }
+    finishMatching(*matcher);
   });
   // Line ends were not counted: the last update brings the bar to full.
   bytesRead = totalLength;

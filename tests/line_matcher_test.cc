@@ -1,0 +1,308 @@
+// The line matcher against its reference. countLine applies the keyword
+// table to one whole line; the matcher, fed the same lines in pieces, must
+// leave the table exactly as countLine line by line does, bit for bit. The
+// lines come from generated activity logs, from random bytes heavy in CR, LF,
+// character 0 and character 26 read through the real reader in pieces as
+// small as one character, and from lines split at every point. A few hand
+// cases pin what the reference cannot show by itself: counts worked out from
+// the rules for lines near the matcher's edges (the end of a line, a line
+// longer than a batch, many lines in one batch).
+#include "analyzer/line_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analyzer/progress_display.h"
+#include "analyzer/scanner.h"
+#include "bench/log_generator.h"
+#include "platform/screen.h"
+#include "test_support.h"
+#include "text_files.h"
+#include "textio/extended.h"
+#include "textio/text_reader.h"
+
+namespace {
+
+using analyzer::StatTable;
+
+// Counts that exercise the float rules when ones are added: a fraction, a
+// negative, the end of exact whole numbers, one beyond it, a huge value.
+StatTable awkwardStart() {
+  StatTable table;
+  for (int slot = 1; slot <= analyzer::kSlotCount; ++slot) {
+    static const float kValues[] = {0.0f, 0.5f, -3.25f, 16777215.0f, 16777218.0f, 3e38f, 7.0f};
+    table.monthCount[slot] = kValues[slot % 7];
+    table.yearToDateCount[slot] = static_cast<float>(slot);
+  }
+  return table;
+}
+
+void expectSameTable(const StatTable& got, const StatTable& want, const std::string& what) {
+  for (int slot = 0; slot <= analyzer::kSlotCount; ++slot) {
+    // Bitwise: -0 and 0, or two NaNs, would not be the same file content.
+    EXPECT_EQ(std::memcmp(&got.monthCount[slot], &want.monthCount[slot], sizeof(float)), 0)
+        << what << ": month count of slot " << slot << " is " << got.monthCount[slot]
+        << ", countLine gives " << want.monthCount[slot];
+    EXPECT_EQ(got.yearToDateCount[slot], want.yearToDateCount[slot]) << what << ": slot " << slot;
+  }
+}
+
+textio::TextReader trickleReader(const std::string& bytes, std::size_t step) {
+  return textio::TextReader(std::make_unique<texttest::TrickleInputFile>(bytes, step));
+}
+
+// The reference: readLine and countLine, line by line.
+StatTable countWithReference(const std::string& bytes, StatTable table) {
+  textio::TextReader reader = textio::memoryReader(bytes);
+  while (!reader.atEnd()) analyzer::countLine(reader.readLine(), table);
+  return table;
+}
+
+// The matcher, fed the pieces the reader hands out when the file gives it at
+// most step bytes at a time; a line in one piece goes through matchLine.
+StatTable countWithMatcher(const std::string& bytes, StatTable table, std::size_t step,
+                           bool vectorSearch = true) {
+  textio::TextReader reader = trickleReader(bytes, step);
+  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  analyzer::startMatching(*matcher, table);
+  matcher->vectorSearch = matcher->vectorSearch && vectorSearch;
+  while (!reader.atEnd()) {
+    textio::LinePiece piece = reader.readLinePiece();
+    if (piece.endsLine) {
+      analyzer::matchLine(*matcher, piece.text);
+      continue;
+    }
+    analyzer::startLine(*matcher);
+    analyzer::matchLinePiece(*matcher, piece.text);
+    while (!piece.endsLine) {
+      piece = reader.readLinePiece();
+      analyzer::matchLinePiece(*matcher, piece.text);
+    }
+    analyzer::endLine(*matcher);
+  }
+  analyzer::finishMatching(*matcher);
+  return table;
+}
+
+TEST(LineMatcher, AgreesWithCountLineOnGeneratedLogs) {
+  for (std::uint64_t seed : {1u, 2u, 3u}) {
+    for (bool singleLine : {false, true}) {
+      std::string log = bench::generateLog({300 * 1024, seed, singleLine});
+      std::string what = "seed " + std::to_string(seed) + (singleLine ? ", LF only" : "");
+      StatTable want = countWithReference(log, StatTable{});
+      // The generated log is meant to show every counted text.
+      for (int slot : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                       20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 58, 59, 60}) {
+        if (!singleLine) {
+          EXPECT_GT(want.monthCount[slot], 0) << what << ": slot " << slot;
+        }
+      }
+      expectSameTable(countWithMatcher(log, StatTable{}, 1 << 20), want, what);
+      expectSameTable(countWithMatcher(log, StatTable{}, 1 << 20, false), want,
+                      what + ", one position at a time");
+      expectSameTable(countWithMatcher(log, awkwardStart(), 1 << 20),
+                      countWithReference(log, awkwardStart()), what + ", awkward start");
+    }
+  }
+}
+
+TEST(LineMatcher, AgreesWithCountLineOnRandomBytesInPiecesOfAnySize) {
+  // Alphabets of whole texts, their fragments and the characters the reader
+  // treats specially, so that texts are cut by line ends, zeros and piece
+  // boundaries in every way.
+  std::vector<std::string> texts;
+  for (int text = 0; text < analyzer::kCountedTextCount; ++text) {
+    texts.emplace_back(analyzer::countedText(static_cast<analyzer::CountedText>(text)));
+  }
+  const std::vector<std::string> specials = {"\r", "\n", "\r\n", "\n\r", std::string(1, '\0'),
+                                             " ",  "0",  "7",    "23",   "] -",
+                                             "-",  ".",  "&H",   "%"};
+  std::mt19937_64 random(19940603);
+  auto pickToken = [&](bool withEndOfFile) -> std::string {
+    std::uint64_t kind = random() % 100;
+    if (withEndOfFile && kind == 0) return "\x1A";
+    if (kind < 30) return texts[random() % texts.size()];
+    if (kind < 50) {
+      const std::string& text = texts[random() % texts.size()];
+      std::size_t cut = 1 + random() % (text.size() - 1);
+      return random() % 2 ? text.substr(0, cut) : text.substr(cut);
+    }
+    if (kind < 80) return specials[random() % specials.size()];
+    return std::string(1, static_cast<char>(random() % 256));
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string bytes;
+    std::size_t size = 1 + random() % 4000;
+    while (bytes.size() < size) bytes += pickToken(round % 4 == 3);
+    std::string what = "round " + std::to_string(round);
+    StatTable want = countWithReference(bytes, awkwardStart());
+    for (std::size_t step : {1u, 2u, 3u, 5u, 16u, 61u, 4096u}) {
+      expectSameTable(countWithMatcher(bytes, awkwardStart(), step), want,
+                      what + ", pieces of " + std::to_string(step));
+    }
+    expectSameTable(countWithMatcher(bytes, awkwardStart(), 4096, false), want,
+                    what + ", one position at a time");
+  }
+}
+
+TEST(LineMatcher, FindsTextsSplitAtEveryPoint) {
+  const std::string lines[] = {
+      "14] - Logged: 13:02-13:47 45 with 12 min left, Wed",
+      "07] - CONNECT 14400 bps/ARQ MNP:YES ANSI NONE Questionnaire QUES2 completed",
+      "with 99] - Logged: 12 with",
+      "Phone number error, Wrong password, Newsletter file, BADNAMES.LST, off NORMALLY.",
+      "xx user added message left Paged sysop MAIL.BAT RIP DOOR # Bulletin # Expire",
+  };
+  for (const std::string& line : lines) {
+    StatTable want;
+    analyzer::countLine(line, want);
+    for (std::size_t first = 0; first <= line.size(); ++first) {
+      for (std::size_t second = first; second <= line.size(); second += 7) {
+        StatTable table;
+        auto matcher = std::make_unique<analyzer::LineMatcher>();
+        analyzer::startMatching(*matcher, table);
+        analyzer::startLine(*matcher);
+        analyzer::matchLinePiece(*matcher, std::string_view(line).substr(0, first));
+        analyzer::matchLinePiece(*matcher, std::string_view(line).substr(first, second - first));
+        analyzer::matchLinePiece(*matcher, std::string_view(line).substr(second));
+        analyzer::endLine(*matcher);
+        analyzer::finishMatching(*matcher);
+        expectSameTable(
+            table, want,
+            line + " cut at " + std::to_string(first) + " and " + std::to_string(second));
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+struct HandCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::map<int, float> counts;  // month counts afterwards, from a zero table
+};
+void PrintTo(const HandCase& c, std::ostream* os) { *os << c.name; }
+
+class MatchedLines : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(MatchedLines, AddTheseCounts) {
+  const HandCase& c = GetParam();
+  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  // A matcher that has counted a log before: what it kept of those lines
+  // must not leak into the next log's.
+  StatTable earlier;
+  analyzer::startMatching(*matcher, earlier);
+  for (int i = 0; i < 1000; ++i) analyzer::matchLine(*matcher, "77] - Logged: 59 with NONE");
+  analyzer::finishMatching(*matcher);
+  StatTable table;
+  analyzer::startMatching(*matcher, table);
+  for (const std::string& line : c.lines) analyzer::matchLine(*matcher, line);
+  analyzer::finishMatching(*matcher);
+  StatTable want;
+  for (const auto& [slot, count] : c.counts) want.monthCount[slot] = count;
+  expectSameTable(table, want, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, MatchedLines,
+    ::testing::Values(
+        // A text that ends the line ends where the batch has the line's zero.
+        HandCase{"TextAtLineEnd", {"xDROP", "ANSI", "Sat"}, {{11, 1}, {33, 1}, {32, 1}}},
+        HandCase{"TextCountsOncePerLine", {"Sun Sun Sunday DROP DROP"}, {{26, 1}, {11, 1}}},
+        HandCase{"TwoTextsOneSlot", {"ANSI NONE 300 bps 1200 bps"}, {{33, 2}, {1, 2}}},
+        // The first "with" counts even before "Logged:": 45 minutes.
+        HandCase{"FirstWithBeforeLogged", {"x 45 with Logged: 10 with"}, {{22, 0.75f}}},
+        // A first "with" at position 3 has no three characters before it;
+        // the later one does not count instead.
+        HandCase{"WithTooEarly", {"a with Logged: 30 with"}, {}},
+        HandCase{"WithAtPositionFour", {"123with Logged:"}, {{22, 2.05f}}},
+        HandCase{"LoggedWithoutWith", {"Logged: 45 minutes"}, {}},
+        HandCase{"QuestionnaireNeedsBoth", {"QUES1", "completed", "completed QUES"}, {{20, 1}}},
+        // Hours: digits, a blank before a digit, a letter (hour 0), hour 24
+        // (no hour slot), a sign.
+        HandCase{"HourSlots",
+                 {"07] - a", " 7] - b", "ab] - c", "24] - d", "-5] - e", "23x] -"},
+                 {{42, 2}, {35, 1}, {58, 1}}},
+        // A line longer than a batch, with the longest text across the end
+        // of its first part, all but its last character before it, and
+        // "with" right after the end of the second part.
+        HandCase{"LongLineAcrossBatches",
+                 {std::string(analyzer::LineMatcher::kBatchSize - 18, 'x') + "Phone number error" +
+                  std::string(analyzer::LineMatcher::kBatchSize - 25, 'y') + "Logged: 5 with"},
+                 {{8, 1}, {22, 5.0f / 60}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineMatcher, CountsThousandsOfLinesAcrossBatches) {
+  // 3000 short lines and 3000 empty ones: both fill batches by their count.
+  StatTable table;
+  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  analyzer::startMatching(*matcher, table);
+  for (int i = 0; i < 3000; ++i) {
+    analyzer::matchLine(*matcher, "09] - Mon");
+    analyzer::startLine(*matcher);
+    analyzer::endLine(*matcher);
+  }
+  analyzer::finishMatching(*matcher);
+  StatTable want;
+  want.monthCount[44] = 3000;
+  want.monthCount[27] = 3000;
+  expectSameTable(table, want, "6000 lines");
+}
+
+TEST(AddOneRepeatedly, IsAddingOneAtATime) {
+  auto oneAtATime = [](float value, std::uint64_t times) {
+    for (std::uint64_t i = 0; i < times; ++i) {
+      value = static_cast<float>(static_cast<textio::Extended>(value) + 1);
+    }
+    return value;
+  };
+  const float values[] = {0.0f,
+                          -0.0f,
+                          1.0f,
+                          0.5f,
+                          -0.5f,
+                          -3.25f,
+                          0.1f,
+                          1e-40f,
+                          8388607.5f,
+                          -8388607.5f,
+                          16777215.0f,
+                          16777216.0f,
+                          16777218.0f,
+                          -16777218.0f,
+                          33554430.0f,
+                          3e38f,
+                          std::numeric_limits<float>::infinity()};
+  for (float value : values) {
+    for (std::uint64_t times : {0u, 1u, 2u, 3u, 100u, 70000u, 3000000u}) {
+      float got = analyzer::addOneRepeatedly(value, times);
+      float want = oneAtATime(value, times);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+          << value << " plus " << times << " ones: " << got << ", one at a time " << want;
+    }
+  }
+}
+
+TEST(ScanActivityLog, CountsAGeneratedLogAsCountLineDoes) {
+  testing_support::ScratchDirectory dir;
+  std::string log = bench::generateLog({200 * 1024, 7, false});
+  dir.write("ACTIVITY.LOG", log);
+  platform::ScreenModel screen;
+  analyzer::ProgressDisplay display{screen};
+  analyzer::showStartScreen(display);
+  StatTable table = awkwardStart();
+  analyzer::scanActivityLog(platform::hostSystemCalls(), display, "ACTIVITY.LOG", table);
+  expectSameTable(table, countWithReference(log, awkwardStart()), "scanActivityLog");
+  EXPECT_EQ(screen.rowText(5).substr(67, 5), "100% ");
+}
+
+}  // namespace
