@@ -1,424 +1,21 @@
-// generate_log: writes a large, deterministic BBS activity log for timing the
-// scan. The same seed and size always give the same bytes, on any host: the
-// generator uses its own random numbers, no library distributions.
+// generate_log: writes a deterministic BBS activity log of a given size for
+// timing the scan (see log_generator.h for what it holds).
 //
-// The log is a day-by-day record of caller sessions. Event lines begin with the
-// two-digit hour and "] -"; a session has a connect line with the speed and
-// the error-correction state, a log-on line with the weekday, the graphics
-// mode, activities (bulletins, doors, transfers, mail), a log-off and a
-// "Logged:" line with the minutes before "with". Between sessions stand modem
-// chatter, node status and the odd long or garbled line, so that every
-// counted text occurs at a plausible rate, also inside other words.
-//
-// Usage: generate_log [--bytes N] [--seed S] [--single-line] [--output FILE]
-// --single-line ends lines with LF only: the whole file is one line to the
-// scan. The output is exactly N bytes (default 1 MiB); the last line is cut to
-// fit and may lack its line end.
+// Usage: generate_log [--bytes N[K|M|G]] [--seed S] [--single-line] [--output FILE]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <string_view>
+
+#include "bench/log_generator.h"
 
 namespace {
 
-struct Random {
-  std::uint64_t state;
-};
-
-// splitmix64: small, fast, and the same everywhere.
-std::uint64_t nextRandom(Random& random) {
-  std::uint64_t z = (random.state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-// 0 to bound - 1.
-std::uint32_t pick(Random& random, std::uint32_t bound) {
-  return static_cast<std::uint32_t>(((nextRandom(random) >> 32) * bound) >> 32);
-}
-
-// True with the given chance in 1000.
-bool chance(Random& random, std::uint32_t perMille) { return pick(random, 1000) < perMille; }
-
-template <std::size_t N>
-std::string_view pickFrom(Random& random, const char* const (&choices)[N]) {
-  return choices[pick(random, N)];
-}
-
-const char* const kFirstNames[] = {
-    "JOHN",  "MARY",   "DAVE",   "SUSAN", "MIKE",  "LINDA", "STEVE", "KAREN",  "BOB",
-    "NANCY", "MONTY",  "FRIEDA", "TUESDAY", "SATCHEL", "WEDGE", "THURMAN", "SUNNY", "PAT",
-    "Ron",   "Edith",  "Monica", "Frida", "Sunil", "Wendell", "Satoshi", "Thuy", "Ansel"};
-const char* const kLastNames[] = {
-    "SMITH", "JONES", "MILLER", "DAVIS", "GARCIA", "WILSON", "MOORE", "TAYLOR", "ANDERSON",
-    "THOMAS", "WHITE", "HARRIS", "MARTIN", "LEWIS", "WALKER", "YOUNG", "KING", "WRIGHT",
-    "Dropkin", "Ripley", "Nonesuch", "Sunderland", "Monroe", "Friedman", "Satterfield"};
-const char* const kTowns[] = {
-    "SPRINGFIELD, IL", "RIVERSIDE, CA", "FRANKLIN, TN",  "GREENVILLE, SC", "SALEM, OR",
-    "MONTROSE, CO",    "FAIRVIEW, NJ",  "Sunnyvale, CA", "Monterey, CA",   "Fremont, NE",
-    "Saticoy, CA",     "Wedowee, AL",   "Thurmont, MD",  "Ansonia, CT",    "Ripon, WI"};
-const char* const kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-// Counted speeds and others that the table leaves out.
-const char* const kSpeeds[] = {"300",   "1200",  "2400",  "2400",  "9600",  "9600",
-                               "14400", "14400", "14400", "19200", "28800", "28800",
-                               "4800",  "7200",  "12000", "16800", "21600", "26400",
-                               "31200", "33600"};
-const char* const kFiles[] = {"PKZ204G.EXE", "TELIX351.ZIP", "DOOM19S.ZIP",  "LORD401.ZIP",
-                              "QMODEM45.ZIP", "NEWS0326.TXT", "FILES.LST",   "BWAVE210.ZIP",
-                              "ARJ241A.EXE",  "TDRAW463.ZIP", "UPLOAD.TXT",  "MONOPOLY.ZIP",
-                              "SUNTZU.TXT",   "FRIDAY13.GIF", "SATURN.GIF",  "DROPSHIP.ZIP"};
-const char* const kDoors[] = {"LORD", "TradeWars 2002", "Usurper", "BRE", "Operation Overkill",
-                              "Pimp Wars", "Solar Realms", "Barren Realms Elite"};
-const char* const kWords[] = {
-    "the",   "and",     "modem", "file",   "board",   "sysop",  "please", "thanks",  "with",
-    "hello", "anybody", "here",  "games",  "upload",  "Monday", "Friday", "weekend", "Sunday",
-    "ratio", "credits", "night", "chat",   "message", "reply",  "RIPscrip", "ANSI", "monitor",
-    "Wednesday", "Thursday", "Saturday", "Tuesday", "friend", "dropped", "NONE", "QUES?"};
-const char* const kNoise[] = {
-    "RING",
-    "ATZ",
-    "OK",
-    "NO CARRIER",
-    "ATS0=1 M1 L2 &C1 &D2",
-    "Waiting for call...",
-    "Modem reset, init string sent",
-    "Event: nightly maintenance started",
-    "Event: nightly maintenance finished",
-    "Local console login by SYSOP",
-    "Screen saver activated",
-    "Disk space low on drive D: 12 MB free",
-    "Mailer: no outbound mail",
-    "FidoNet poll to 1:234/56 complete",
-    "Echomail tossed: 37 messages in 5 areas",
-    "Packing message base, please wait",
-    "Files area re-indexed",
-    "Time slice: DESQview detected"};
-
-struct Clock {
-  std::uint32_t day;      // days since a Sunday
-  std::uint32_t minutes;  // of the day
-};
-
-struct Generator {
-  Random random;
-  Clock clock;
-  bool singleLine;
-  std::string line;
-};
-
-void append(std::string& line, std::string_view text) { line.append(text); }
-
-void appendNumber(std::string& line, std::uint64_t value, int width = 0, char fill = '0') {
-  char digits[24];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = count; i < width; ++i) line.push_back(fill);
-  while (count > 0) line.push_back(digits[--count]);
-}
-
-void appendTime(std::string& line, std::uint32_t minutes) {
-  appendNumber(line, minutes / 60 % 24, 2);
-  line.push_back(':');
-  appendNumber(line, minutes % 60, 2);
-}
-
-void appendDate(std::string& line, const Clock& clock) {
-  // A 360-day calendar of 30-day months is plenty for a plausible date.
-  std::uint32_t dayOfYear = clock.day % 360;
-  appendNumber(line, dayOfYear / 30 + 1, 2);
-  line.push_back('-');
-  appendNumber(line, dayOfYear % 30 + 1, 2);
-  line.push_back('-');
-  appendNumber(line, 1994 + clock.day / 360, 4);
-}
-
-void advance(Generator& g, std::uint32_t minutes) {
-  g.clock.minutes += minutes;
-  while (g.clock.minutes >= 24 * 60) {
-    g.clock.minutes -= 24 * 60;
-    ++g.clock.day;
-  }
-}
-
-// Starts an event line: "hh] - ".
-void beginEvent(Generator& g) {
-  g.line.clear();
-  appendNumber(g.line, g.clock.minutes / 60, 2);
-  append(g.line, "] - ");
-}
-
-void appendWords(Generator& g, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (i != 0) g.line.push_back(' ');
-    append(g.line, pickFrom(g.random, kWords));
-  }
-}
-
-struct Output {
-  std::FILE* file;
-  std::uint64_t remaining;
-  std::string buffer;
-};
-
-void flushOutput(Output& out) {
-  if (!out.buffer.empty() && std::fwrite(out.buffer.data(), 1, out.buffer.size(), out.file) !=
-                                 out.buffer.size()) {
-    std::perror("generate_log: write");
-    std::exit(1);
-  }
-  out.buffer.clear();
-}
-
-// Writes the line with its line end, cut to what is left of the size.
-void emit(Generator& g, Output& out) {
-  std::string_view end = g.singleLine ? "\n" : "\r\n";
-  std::uint64_t size = g.line.size() + end.size();
-  if (size > out.remaining) {
-    std::string whole = g.line;
-    whole += end;
-    out.buffer.append(whole, 0, out.remaining);
-    out.remaining = 0;
-  } else {
-    out.buffer += g.line;
-    out.buffer += end;
-    out.remaining -= size;
-  }
-  if (out.buffer.size() >= (1u << 20)) flushOutput(out);
-}
-
-void event(Generator& g, Output& out, std::string_view text) {
-  beginEvent(g);
-  append(g.line, text);
-  emit(g, out);
-}
-
-void writeActivities(Generator& g, Output& out) {
-  std::uint32_t count = pick(g.random, 9);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    advance(g, pick(g.random, 6));
-    beginEvent(g);
-    switch (pick(g.random, 16)) {
-      case 0:
-      case 1:
-        append(g.line, "Read Bulletin #");
-        appendNumber(g.line, 1 + pick(g.random, 12));
-        break;
-      case 2:
-        append(g.line, "Newsletter file ");
-        append(g.line, pickFrom(g.random, kFiles));
-        append(g.line, " displayed");
-        break;
-      case 3:
-      case 4:
-        append(g.line, "Opened DOOR #");
-        appendNumber(g.line, 1 + pick(g.random, 8));
-        append(g.line, " (");
-        append(g.line, pickFrom(g.random, kDoors));
-        append(g.line, ")");
-        break;
-      case 5:
-      case 6:
-        append(g.line, "File ");
-        append(g.line, pickFrom(g.random, kFiles));
-        append(g.line, " downloaded, ");
-        appendNumber(g.line, 2000 + pick(g.random, 900000));
-        append(g.line, " bytes, ");
-        appendNumber(g.line, 20 + pick(g.random, 3300));
-        append(g.line, " cps");
-        break;
-      case 7:
-        append(g.line, "UPLOAD ");
-        append(g.line, pickFrom(g.random, kFiles));
-        append(g.line, " received, ");
-        appendNumber(g.line, 2000 + pick(g.random, 900000));
-        append(g.line, " bytes");
-        break;
-      case 8:
-      case 9:
-        append(g.line, "Public message left in area ");
-        appendNumber(g.line, 1 + pick(g.random, 40));
-        append(g.line, ": \"");
-        appendWords(g, 2 + pick(g.random, 6));
-        append(g.line, "\"");
-        break;
-      case 10:
-        append(g.line, "Mail door: running MAIL.BAT for QWK packet");
-        break;
-      case 11:
-        append(g.line, "Paged sysop at ");
-        appendTime(g.line, g.clock.minutes);
-        append(g.line, chance(g.random, 300) ? ", chat started" : ", no answer");
-        break;
-      case 12:
-        append(g.line, "Questionnaire QUES");
-        appendNumber(g.line, 1 + pick(g.random, 3));
-        append(g.line, chance(g.random, 700) ? " completed" : " aborted");
-        break;
-      case 13:
-        append(g.line, "Private message left for SYSOP");
-        break;
-      case 14:
-        append(g.line, "Searched files for \"");
-        appendWords(g, 1 + pick(g.random, 2));
-        append(g.line, "\", ");
-        appendNumber(g.line, pick(g.random, 30));
-        append(g.line, " found");
-        break;
-      default:
-        append(g.line, "Time left: ");
-        appendNumber(g.line, pick(g.random, 90));
-        append(g.line, " minutes");
-        break;
-    }
-    emit(g, out);
-  }
-}
-
-void writeSession(Generator& g, Output& out) {
-  std::uint32_t start = g.clock.minutes;
-  beginEvent(g);
-  append(g.line, "CONNECT ");
-  append(g.line, pickFrom(g.random, kSpeeds));
-  append(g.line, " bps");
-  if (chance(g.random, 600)) append(g.line, "/ARQ/V42BIS");
-  append(g.line, chance(g.random, 550) ? "  MNP:YES" : "  MNP:NO");
-  emit(g, out);
-
-  if (chance(g.random, 40)) {
-    event(g, out, "Carrier lost during log-on: DROP");
-    return;
-  }
-  beginEvent(g);
-  std::string_view first = pickFrom(g.random, kFirstNames);
-  std::string_view last = pickFrom(g.random, kLastNames);
-  if (chance(g.random, 15)) {
-    append(g.line, "Name ");
-    append(g.line, first);
-    append(g.line, " found in BADNAMES.LST, call refused");
-    emit(g, out);
-    return;
-  }
-  if (chance(g.random, 60)) {
-    append(g.line, "Wrong password for ");
-    append(g.line, first);
-    append(g.line, " ");
-    append(g.line, last);
-    append(g.line, ", attempt ");
-    appendNumber(g.line, 1 + pick(g.random, 3));
-    emit(g, out);
-    if (chance(g.random, 500)) return;
-    beginEvent(g);
-  }
-  if (chance(g.random, 50)) {
-    append(g.line, "New user added: ");
-    append(g.line, first);
-    append(g.line, " ");
-    append(g.line, last);
-    emit(g, out);
-    if (chance(g.random, 200)) {
-      event(g, out, "Phone number error: callback verification failed");
-    }
-    beginEvent(g);
-  }
-  append(g.line, first);
-  append(g.line, " ");
-  append(g.line, last);
-  append(g.line, " from ");
-  append(g.line, pickFrom(g.random, kTowns));
-  append(g.line, " logged on ");
-  append(g.line, kWeekdays[g.clock.day % 7]);
-  append(g.line, " ");
-  appendDate(g.line, g.clock);
-  append(g.line, " ");
-  appendTime(g.line, g.clock.minutes);
-  emit(g, out);
-
-  if (chance(g.random, 20)) event(g, out, "Account Expire date reached, access reduced");
-  beginEvent(g);
-  append(g.line, "Graphics mode: ");
-  std::uint32_t mode = pick(g.random, 10);
-  append(g.line, mode < 6 ? "ANSI" : mode < 8 ? "NONE" : mode < 9 ? "RIP" : "ANSI (RIP capable)");
-  emit(g, out);
-
-  writeActivities(g, out);
-
-  advance(g, 1 + pick(g.random, 45));
-  std::uint32_t ending = pick(g.random, 100);
-  if (ending < 80) {
-    event(g, out, "Logged off NORMALLY.");
-  } else if (ending < 92) {
-    event(g, out, "Carrier DROP, caller gone");
-  } else {
-    event(g, out, "Keyboard timeout, NO ACTIVITY. Disconnected");
-  }
-  std::uint32_t minutes = (g.clock.minutes + 24 * 60 - start) % (24 * 60);
-  beginEvent(g);
-  append(g.line, "Logged: ");
-  appendTime(g.line, start);
-  append(g.line, "-");
-  appendTime(g.line, g.clock.minutes);
-  append(g.line, " ");
-  // Mostly a blank before the minutes; now and then a longer stay that only
-  // shows its last two digits, or none at all.
-  if (chance(g.random, 30)) minutes += 100;
-  appendNumber(g.line, minutes);
-  append(g.line, " with ");
-  appendNumber(g.line, pick(g.random, 90));
-  append(g.line, " min left, ");
-  appendNumber(g.line, pick(g.random, 20));
-  append(g.line, " calls today");
-  emit(g, out);
-}
-
-void writeNoise(Generator& g, Output& out) {
-  g.line.clear();
-  std::uint32_t kind = pick(g.random, 100);
-  if (kind < 50) {
-    append(g.line, pickFrom(g.random, kNoise));
-  } else if (kind < 65) {
-    // Some hosts stamp their own lines with a clock, not with "] -".
-    appendTime(g.line, g.clock.minutes);
-    append(g.line, "  ");
-    append(g.line, pickFrom(g.random, kNoise));
-  } else if (kind < 75) {
-    // A day banner.
-    append(g.line, "------------------------------ ");
-    append(g.line, kWeekdays[g.clock.day % 7]);
-    append(g.line, " ");
-    append(g.line, kMonths[g.clock.day % 360 / 30]);
-    append(g.line, " ");
-    appendNumber(g.line, g.clock.day % 30 + 1);
-    append(g.line, " ------------------------------");
-  } else if (kind < 82) {
-    // nothing: an empty line
-  } else if (kind < 92) {
-    // A long captured chat line.
-    append(g.line, "Chat: ");
-    appendWords(g, 20 + pick(g.random, 60));
-  } else {
-    // Line noise from a bad connection: printable garbage, now and then a tab.
-    std::uint32_t length = 10 + pick(g.random, 120);
-    for (std::uint32_t i = 0; i < length; ++i) {
-      char c = static_cast<char>(33 + pick(g.random, 94));
-      if (pick(g.random, 20) == 0) c = '\t';
-      g.line.push_back(c);
-    }
-  }
-  emit(g, out);
-}
-
 [[noreturn]] void usage() {
   std::fputs(
-      "usage: generate_log [--bytes N] [--seed S] [--single-line] [--output FILE]\n"
-      "  writes a deterministic BBS activity log of exactly N bytes (default 1048576)\n",
+      "usage: generate_log [--bytes N[K|M|G]] [--seed S] [--single-line] [--output FILE]\n"
+      "  writes a deterministic BBS activity log of exactly N bytes (default 1M)\n"
+      "  --single-line  LF-only line ends, so the whole log is one line to the scan\n",
       stderr);
   std::exit(2);
 }
@@ -427,10 +24,17 @@ std::uint64_t parseCount(const char* text) {
   char* end = nullptr;
   unsigned long long value = std::strtoull(text, &end, 10);
   if (end == text) usage();
-  // Accept the binary suffixes that a benchmark size is usually given in.
-  if (*end == 'K' || *end == 'k') value <<= 10, ++end;
-  else if (*end == 'M' || *end == 'm') value <<= 20, ++end;
-  else if (*end == 'G' || *end == 'g') value <<= 30, ++end;
+  // The binary suffixes that a benchmark size is usually given in.
+  if (*end == 'K' || *end == 'k') {
+    value <<= 10;
+    ++end;
+  } else if (*end == 'M' || *end == 'm') {
+    value <<= 20;
+    ++end;
+  } else if (*end == 'G' || *end == 'g') {
+    value <<= 30;
+    ++end;
+  }
   if (*end != '\0') usage();
   return value;
 }
@@ -438,45 +42,34 @@ std::uint64_t parseCount(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t bytes = 1 << 20;
-  std::uint64_t seed = 1;
-  bool singleLine = false;
+  bench::LogOptions options;
   const char* outputPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--bytes" && i + 1 < argc) {
-      bytes = parseCount(argv[++i]);
+      options.bytes = parseCount(argv[++i]);
     } else if (arg == "--seed" && i + 1 < argc) {
-      seed = parseCount(argv[++i]);
+      options.seed = parseCount(argv[++i]);
     } else if (arg == "--single-line") {
-      singleLine = true;
+      options.singleLine = true;
     } else if (arg == "--output" && i + 1 < argc) {
       outputPath = argv[++i];
     } else {
       usage();
     }
   }
-  Output out{stdout, bytes, {}};
-  if (outputPath != nullptr) {
-    out.file = std::fopen(outputPath, "wb");
-    if (out.file == nullptr) {
-      std::perror(outputPath);
-      return 1;
-    }
+  std::FILE* file = stdout;
+  if (outputPath != nullptr && (file = std::fopen(outputPath, "wb")) == nullptr) {
+    std::perror(outputPath);
+    return 1;
   }
-  out.buffer.reserve((1u << 20) + 4096);
-  Generator g{{seed}, {0, 0}, singleLine, {}};
-  g.clock.day = static_cast<std::uint32_t>(nextRandom(g.random) % 2000);
-  while (out.remaining > 0) {
-    if (chance(g.random, 300)) {
-      writeNoise(g, out);
-    } else {
-      writeSession(g, out);
+  bench::generateLog(options, [file](std::string_view part) {
+    if (std::fwrite(part.data(), 1, part.size(), file) != part.size()) {
+      std::perror("generate_log: write");
+      std::exit(1);
     }
-    advance(g, pick(g.random, 25));
-  }
-  flushOutput(out);
-  if (std::fclose(out.file) != 0) {
+  });
+  if (std::fclose(file) != 0) {
     std::perror("generate_log: close");
     return 1;
   }
