@@ -425,7 +425,7 @@ void countClosedLines(LineMatcher& matcher, int lines) {
     // Minutes: the three characters before the first "with". A line without
     // one, or with it so near the start that three characters do not fit,
     // adds nothing, and so does one whose characters the rule rejects.
-    if ((set & bit(kTextLogged)) && matcher.withPosition[line] >= 4) {
+    if ((set & bit(kTextLogged)) && (set & bit(kTextWith)) && matcher.withPosition[line] >= 4) {
       textio::NumberReading minutes = readSmallNumber(matcher.beforeWith[line].data(), 3);
       if (!minutes.error) {
         float& hours = matcher.table->monthCount[22];
@@ -433,7 +433,6 @@ void countClosedLines(LineMatcher& matcher, int lines) {
       }
     }
     matcher.found[line] = 0;
-    matcher.withPosition[line] = 0;
   }
 }
 
@@ -469,7 +468,6 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
     matcher.withPosition[0] = matcher.withPosition[open];
     matcher.beforeWith[0] = matcher.beforeWith[open];
     matcher.found[open] = 0;
-    if (open != 0) matcher.withPosition[open] = 0;
   }
   matcher.batchLength = keep;
   matcher.lineCount = 0;
@@ -514,7 +512,6 @@ void startMatching(LineMatcher& matcher, StatTable& table) {
   matcher.lineCount = 0;
   matcher.lineLength = 0;
   matcher.found.fill(0);
-  matcher.withPosition.fill(0);
   matcher.skip.fill(0);
 }
 

@@ -93,8 +93,8 @@ struct LineMatcher {
   // CountedText: a "] -" after the hour, what earlier parts of a long line
   // held) and those the search found; where the line begins in the batch
   // (below 0 for a later part of a long line); its first two characters;
-  // where its first "with" begins, counting the line's first character as 1
-  // (0 while there is none), and the three characters before it.
+  // where its first "with" begins, counting the line's first character as 1,
+  // and the three characters before it (both only once "with" is in a set).
   std::array<std::uint64_t, kMaxLines> known{};
   std::array<std::uint64_t, kMaxLines> found{};
   std::array<std::int64_t, kMaxLines> lineBegin{};

@@ -86,10 +86,7 @@ int progressFraction(std::uint64_t bytesRead, std::uint64_t totalLength, int sca
 }
 
 void updateProgress(ProgressDisplay& display, std::uint64_t bytesRead, std::uint64_t totalLength) {
-  if (bytesRead >= display.unchangedFrom && bytesRead < display.unchangedBelow &&
-      totalLength == display.unchangedTotal) {
-    return;
-  }
+  if (progressUnchanged(display, bytesRead, totalLength)) return;
   int cells = progressFraction(bytesRead, totalLength, kBarCells);
   int percent = progressFraction(bytesRead, totalLength, 100);
   // Both figures only grow with the byte count, so they stay as they are up

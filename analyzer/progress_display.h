@@ -26,6 +26,13 @@ struct ProgressDisplay {
 void showStartScreen(ProgressDisplay& display);
 // Redraws the bar and percentage for bytesRead of totalLength.
 void updateProgress(ProgressDisplay& display, std::uint64_t bytesRead, std::uint64_t totalLength);
+// True when updateProgress would find nothing to redraw without dividing:
+// the caller of a line-by-line scan may then leave the call out.
+inline bool progressUnchanged(const ProgressDisplay& display, std::uint64_t bytesRead,
+                              std::uint64_t totalLength) {
+  return bytesRead >= display.unchangedFrom && bytesRead < display.unchangedBelow &&
+         totalLength == display.unchangedTotal;
+}
 void showStatus(ProgressDisplay& display, std::string_view text);
 
 // floor(bytesRead / totalLength * scale) in extended precision; a total of 0

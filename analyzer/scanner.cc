@@ -163,7 +163,9 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
         endLine(*matcher);
       }
       bytesRead += matcher->lineLength;
-      atStep(5000, [&] { updateProgress(display, bytesRead, totalLength); });
+      if (!progressUnchanged(display, bytesRead, totalLength)) {
+        atStep(5000, [&] { updateProgress(display, bytesRead, totalLength); });
+      }
     }
     finishMatching(*matcher);
   });

@@ -54,6 +54,34 @@ const std::vector<std::string_view>& normalLines() {
   return lines;
 }
 
+// A log as a file, as the scan reads it; removed when the benchmarks end.
+class LogFile {
+ public:
+  explicit LogFile(const std::string& log) {
+    char directory[] = "/tmp/scan-bench-XXXXXX";
+    if (::mkdtemp(directory) == nullptr) std::abort();
+    directory_ = directory;
+    path_ = directory_ + "/ACTIVITY.LOG";
+    std::ofstream(path_, std::ios::binary) << log;
+  }
+  ~LogFile() { std::filesystem::remove_all(directory_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
+const LogFile& normalLogFile() {
+  static const LogFile file(normalLog());
+  return file;
+}
+
+const LogFile& singleLineLogFile() {
+  static const LogFile file(singleLineLog());
+  return file;
+}
+
 // Throughput in bytes per second and the time per megabyte of log.
 void reportPerMegabyte(benchmark::State& state, std::uint64_t bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
@@ -62,9 +90,9 @@ void reportPerMegabyte(benchmark::State& state, std::uint64_t bytes) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void readLines(benchmark::State& state, const std::string& log) {
+void readLines(benchmark::State& state, const LogFile& file, std::uint64_t bytes) {
   for (auto _ : state) {
-    textio::TextReader reader = textio::memoryReader(log);
+    textio::TextReader reader = textio::openForReading(platform::hostSystemCalls(), file.path());
     std::uint64_t characters = 0;
     while (!reader.atEnd()) {
       textio::LinePiece piece;
@@ -75,11 +103,15 @@ void readLines(benchmark::State& state, const std::string& log) {
     }
     benchmark::DoNotOptimize(characters);
   }
-  reportPerMegabyte(state, log.size());
+  reportPerMegabyte(state, bytes);
 }
 
-void BM_ReadLinePieces(benchmark::State& state) { readLines(state, normalLog()); }
-void BM_ReadLinePiecesSingleLine(benchmark::State& state) { readLines(state, singleLineLog()); }
+void BM_ReadLinePieces(benchmark::State& state) {
+  readLines(state, normalLogFile(), normalLog().size());
+}
+void BM_ReadLinePiecesSingleLine(benchmark::State& state) {
+  readLines(state, singleLineLogFile(), singleLineLog().size());
+}
 
 void BM_MatchLines(benchmark::State& state) {
   const auto& lines = normalLines();
@@ -146,27 +178,23 @@ void BM_UpdateProgressPerLine(benchmark::State& state) {
 }
 
 // The whole scan of a log file: reading, matching, counting and progress.
-void scanFile(benchmark::State& state, const std::string& log) {
-  char directory[] = "/tmp/scan-bench-XXXXXX";
-  if (::mkdtemp(directory) == nullptr) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
-  std::string path = std::string(directory) + "/ACTIVITY.LOG";
-  std::ofstream(path, std::ios::binary) << log;
+void scanFile(benchmark::State& state, const LogFile& file, std::uint64_t bytes) {
   platform::ScreenModel screen;
   for (auto _ : state) {
     analyzer::ProgressDisplay display{screen};
     analyzer::StatTable table;
-    analyzer::scanActivityLog(platform::hostSystemCalls(), display, path, table);
+    analyzer::scanActivityLog(platform::hostSystemCalls(), display, file.path(), table);
     benchmark::DoNotOptimize(table);
   }
-  reportPerMegabyte(state, log.size());
-  std::filesystem::remove_all(directory);
+  reportPerMegabyte(state, bytes);
 }
 
-void BM_ScanActivityLog(benchmark::State& state) { scanFile(state, normalLog()); }
-void BM_ScanActivityLogSingleLine(benchmark::State& state) { scanFile(state, singleLineLog()); }
+void BM_ScanActivityLog(benchmark::State& state) {
+  scanFile(state, normalLogFile(), normalLog().size());
+}
+void BM_ScanActivityLogSingleLine(benchmark::State& state) {
+  scanFile(state, singleLineLogFile(), singleLineLog().size());
+}
 
 BENCHMARK(BM_ReadLinePieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLinePiecesSingleLine)->Unit(benchmark::kMillisecond);

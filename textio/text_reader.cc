@@ -35,35 +35,33 @@ bool isVisible(char c) { return c != 0 && c != kEndOfFileMark; }
 // The first character at or after from that a line has to look at (0, 26,
 // CR or LF), or end. A log line is mostly ordinary characters, and a long
 // log spends its reading time here: 64 characters are looked at per step,
-// so that the step usually ends at the first try, at the line's CR.
+// so that the step usually ends at the first try, at the line's CR. The
+// step only asks which characters are 26 or below; the few such that are
+// none of the four (a tab) are passed over one by one.
 std::size_t findLineControl(const char* bytes, std::size_t from, std::size_t end) {
+  auto isControl = [](char c) { return c == 0 || c == kEndOfFileMark || c == kCr || c == kLf; };
 #ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i endOfFile = _mm_set1_epi8(kEndOfFileMark);
-  const __m128i cr = _mm_set1_epi8(kCr);
-  const __m128i lf = _mm_set1_epi8(kLf);
-  auto controlsIn16 = [&](const char* at) {
+  const __m128i highest = _mm_set1_epi8(kEndOfFileMark);
+  auto lowIn16 = [&](const char* at) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i control =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, zero), _mm_cmpeq_epi8(chunk, endOfFile)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(control)));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest), chunk);
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low)));
   };
-  for (; from + 64 <= end; from += 64) {
+  while (from + 64 <= end) {
     const char* at = bytes + from;
-    std::uint64_t mask = controlsIn16(at) | controlsIn16(at + 16) << 16 |
-                         controlsIn16(at + 32) << 32 | controlsIn16(at + 48) << 48;
-    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctzll(mask));
-  }
-  for (; from + 16 <= end; from += 16) {
-    if (std::uint64_t mask = controlsIn16(bytes + from)) {
-      return from + static_cast<std::size_t>(__builtin_ctzll(mask));
+    std::uint64_t low =
+        lowIn16(at) | lowIn16(at + 16) << 16 | lowIn16(at + 32) << 32 | lowIn16(at + 48) << 48;
+    if (low == 0) {
+      from += 64;
+      continue;
     }
+    std::size_t first = from + static_cast<std::size_t>(__builtin_ctzll(low));
+    if (isControl(bytes[first])) return first;
+    from = first + 1;
   }
 #endif
   for (; from < end; ++from) {
-    char c = bytes[from];
-    if (c == 0 || c == kEndOfFileMark || c == kCr || c == kLf) return from;
+    if (isControl(bytes[from])) return from;
   }
   return end;
 }
