@@ -88,7 +88,7 @@ constexpr std::array<TextRule, kCountedTextCount> kRules = {{
     {"Fri", 31, 0, 7},
     {"Sat", 32, 0, 5},
     {"] -", 0, 0, 7},
-    {"with", 0, 0, 3},
+    {"with", 0, 0, 3},  // fingerprint at 0: recordFirstWith relies on it
 }};
 
 constexpr int kLongestText = 18;
@@ -228,6 +228,16 @@ struct Candidates {
   std::array<std::int32_t, kCapacity + 32> position{};
 };
 
+// Where a line's first "with" begins (its fingerprint is its start), and the
+// three characters before it. Rare, and kept out of the candidate loop.
+[[gnu::noinline]] void recordFirstWith(LineMatcher& matcher, int begin, int line) {
+  std::uint64_t withPosition = static_cast<std::uint64_t>(begin - matcher.lineBegin[line]) + 1;
+  matcher.withPosition[line] = withPosition;
+  if (withPosition >= 4) {
+    std::memcpy(matcher.beforeWith[line].data(), batchData(matcher) + begin - 3, 3);
+  }
+}
+
 // The texts whose fingerprints stand at the listed positions, if they are
 // there whole, join the sets of their lines, and a text new to its line gives
 // its slot a pending 1. The candidates come in position order, so a line's
@@ -238,9 +248,9 @@ struct Candidates {
   if (list.count == 0) return;
   const unsigned char* data = batchData(matcher);
   auto lineOf = [&matcher](int position) {
-    int block = position / 32;
-    std::uint32_t before = matcher.blockZeros[block] & ((std::uint32_t{1} << (position % 32)) - 1);
-    return matcher.blockLine[block] + __builtin_popcount(before);
+    auto at = static_cast<unsigned>(position);
+    std::uint32_t before = matcher.blockZeros[at / 32] & ((std::uint32_t{1} << (at % 32)) - 1);
+    return matcher.blockLine[at / 32] + __builtin_popcount(before);
   };
   int current = lineOf(list.position[0]);
   // The first line may have had candidates in the list before this one.
@@ -261,12 +271,7 @@ struct Candidates {
     set = (set & sameLine) | (matcher.known[line] & ~sameLine);
     current = line;
     std::uint64_t isNew = hit & ~(set >> slot.text);
-    if (slot.text == kTextWith && isNew) {
-      int begin = position - slot.fingerprint;
-      std::uint64_t withPosition = static_cast<std::uint64_t>(begin - matcher.lineBegin[line]) + 1;
-      matcher.withPosition[line] = withPosition;
-      if (withPosition >= 4) std::memcpy(matcher.beforeWith[line].data(), data + begin - 3, 3);
-    }
+    if (slot.text == kTextWith && isNew) recordFirstWith(matcher, position, line);
     matcher.pendingOnes[slot.countSlot] += isNew;
     set |= isNew << slot.text;
     matcher.found[line] = set;
@@ -473,18 +478,19 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
   matcher.lineCount = 0;
 }
 
-// Copies a piece into the batch. Two overlapping moves cover any size from
-// one move's width to twice it, with no call and no byte loop for the usual
-// short line.
+// Copies a piece into the batch. Four overlapping 16-character moves cover
+// any size from 16 to 64, the usual log line, without a branch on its
+// length; shorter and longer pieces take their own ways.
 inline void copyPiece(unsigned char* to, const char* from, std::size_t size) {
-  if (size > 64) {
-    std::memcpy(to, from, size);
-  } else if (size > 32) {
-    std::memcpy(to, from, 32);
-    std::memcpy(to + size - 32, from + size - 32, 32);
-  } else if (size >= 16) {
+  if (size >= 16 && size <= 64) {
+    std::size_t second = std::min<std::size_t>(16, size - 16);
+    std::size_t third = size >= 32 ? size - 32 : 0;
     std::memcpy(to, from, 16);
+    std::memcpy(to + second, from + second, 16);
+    std::memcpy(to + third, from + third, 16);
     std::memcpy(to + size - 16, from + size - 16, 16);
+  } else if (size > 64) {
+    std::memcpy(to, from, size);
   } else if (size >= 8) {
     std::memcpy(to, from, 8);
     std::memcpy(to + size - 8, from + size - 8, 8);
@@ -570,7 +576,7 @@ void matchLine(LineMatcher& matcher, std::string_view line) {
   matcher.startChars[index] = {line[0], line[1]};
   bool hourMark = line[2] == ']' && line[3] == ' ' && line[4] == '-';
   matcher.known[index] = hourMark ? bit(kTextHourMark) : 0;
-  int mark = batchLength + 2;
+  auto mark = static_cast<unsigned>(batchLength + 2);
   matcher.skip[mark / 32] |= std::uint32_t{hourMark} << (mark % 32);
   unsigned char* data = batchData(matcher);
   copyPiece(data + batchLength, line.data(), size);
