@@ -170,7 +170,10 @@ void BM_UpdateProgressPerLine(benchmark::State& state) {
     std::uint64_t bytesRead = 0;
     for (std::string_view line : lines) {
       bytesRead += line.size();
-      analyzer::updateProgress(display, bytesRead, normalLog().size());
+      // As the scan does it: the call only where the bar may change.
+      if (!analyzer::progressUnchanged(display, bytesRead, normalLog().size())) {
+        analyzer::updateProgress(display, bytesRead, normalLog().size());
+      }
     }
     benchmark::DoNotOptimize(bytesRead);
   }
