@@ -91,16 +91,16 @@ constexpr std::array<TextRule, kCountedTextCount> kRules = {{
     {"with", 0, 0, 3},  // fingerprint at 0: recordFirstWith relies on it
 }};
 
-constexpr int kLongestText = 18;
+constexpr int kLongestText = [] {
+  std::size_t longest = 0;
+  for (const TextRule& rule : kRules) longest = std::max(longest, rule.text.size());
+  return static_cast<int>(longest);
+}();
 // A text that ends in a part may begin up to 17 characters into what the
 // part before left, and a "with" found there needs the three before it.
 static_assert(LineMatcher::kKeep >= kLongestText - 1 && LineMatcher::kKeep >= 3 + 3,
               "a long line keeps too little of one part to see a text split between parts");
 static_assert(LineMatcher::kFront >= kLongestText, "the comparison reads before the batch");
-
-constexpr std::uint32_t fingerprintKey(const unsigned char* at) {
-  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16;
-}
 
 constexpr std::uint32_t fingerprintKey(std::string_view text, int offset) {
   return std::uint32_t{static_cast<unsigned char>(text[offset])} |
@@ -124,12 +124,11 @@ constexpr FilterTables makeFilterTables() {
       auto bit = static_cast<std::uint8_t>(1u << rule.group);
       tables.low[place][c & 15] |= bit;
       tables.high[place][c >> 4] |= bit;
-      tables.byCharacter[place][c] |= bit;
     }
   }
   // The vector form tests low and high bits apart, so it lets through every
-  // combination within a group; the character form must let through at least
-  // the same, or the two searches would disagree on nothing but speed.
+  // combination of them within a group; the character form is made to let
+  // through the same, so that both searches mark the same positions.
   for (int place = 0; place < 3; ++place) {
     for (int c = 0; c < 256; ++c) {
       tables.byCharacter[place][c] = tables.low[place][c & 15] & tables.high[place][c >> 4];
@@ -143,8 +142,8 @@ constexpr FilterTables kFilter = makeFilterTables();
 // A perfect hash of the fingerprints, which are all different: each slot
 // holds one fingerprint and, as words and masks, the text that it belongs to,
 // so that a candidate is checked in a few word operations without a branch
-// (the window's slack makes the over-long reads safe). Empty slots hold a key
-// no three characters can have.
+// (the zeros before the batch and the room after it make the over-long reads
+// safe). Empty slots hold a key no three characters can have.
 constexpr int kHashBits = 7;
 constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
 
@@ -153,7 +152,6 @@ struct alignas(64) HashSlot {
   std::uint8_t text = 0;
   std::uint8_t countSlot = 0;  // 0 for the texts with rules of their own
   std::uint8_t fingerprint = 0;
-  std::uint8_t length = 0;
   std::array<std::uint64_t, 3> word{};
   std::array<std::uint64_t, 3> mask{};
 };
@@ -190,7 +188,6 @@ constexpr FingerprintHash makeFingerprintHash() {
     slot.text = static_cast<std::uint8_t>(text);
     slot.countSlot = static_cast<std::uint8_t>(rule.slot);
     slot.fingerprint = static_cast<std::uint8_t>(rule.fingerprint);
-    slot.length = static_cast<std::uint8_t>(rule.text.size());
     for (std::size_t i = 0; i < rule.text.size(); ++i) {
       slot.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(rule.text[i])} << (8 * (i % 8));
       slot.mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
@@ -198,6 +195,19 @@ constexpr FingerprintHash makeFingerprintHash() {
   }
   return hash;
 }
+
+constexpr bool fingerprintsDiffer() {
+  for (int a = 0; a < kCountedTextCount; ++a) {
+    for (int b = a + 1; b < kCountedTextCount; ++b) {
+      if (fingerprintKey(kRules[a].text, kRules[a].fingerprint) ==
+          fingerprintKey(kRules[b].text, kRules[b].fingerprint)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(fingerprintsDiffer(), "two texts share a fingerprint: the hash needs one per text");
 
 constexpr FingerprintHash kHash = makeFingerprintHash();
 
