@@ -9,11 +9,13 @@
 
 namespace analyzer {
 
-// Page one, 23 lines, ending in "@PAUSE@". today gives the day of the month.
+// Page one, 23 lines, ending in "@PAUSE@", into the freshly opened bulletin
+// writer. today gives the day of the month.
 void writeSummaryPage(textio::TextWriter& writer, const StatTable& copy,
                       const textio::Config& config, platform::CalendarDate today);
 
-// Page two, 38 lines. Adds slot 2's counts into slot 1 of the copy.
+// Page two, 38 lines, the end of the bulletin; the caller closes the writer.
+// Adds slot 2's counts into slot 1 of the copy.
 void writeActivityPage(textio::TextWriter& writer, StatTable& copy, const textio::Config& config);
 
 // The wide bar that completes a row, line ended. A total not greater than 0

@@ -97,9 +97,9 @@ TEST(Process, FirstOfJanuaryClearsTheYear) {
   EXPECT_NE(outcome.output.find("Saving Monthly Statistic Data\n"), std::string::npos)
       << outcome.output;
   EXPECT_EQ(dir.read("STATS.DAT"), kZeroStats);
-  // The bulletin of that run still shows the month that just ended: 5 and 15.
+  // The bulletin of that run still shows the month that just ended: 3 + 1 and 10 + 4.
   std::string bulletin = dir.read("BULLETIN.BBS");
-  EXPECT_NE(bulletin.find("Dropped  @0A@    5  @0D@        15 @0B@"), std::string::npos)
+  EXPECT_NE(bulletin.find("Dropped  @0A@    4  @0D@        14 @0B@"), std::string::npos)
       << bulletin;
 }
 

@@ -1,0 +1,87 @@
+// Shared by the bulletin tests: bulletin copies built from a few slot
+// counts, the bulletin written into memory, and its lines measured in the
+// columns a caller sees (display codes left out).
+#pragma once
+
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "analyzer/bulletin.h"
+#include "analyzer/stat_table.h"
+#include "textio/config.h"
+#include "textio/text_writer.h"
+
+namespace bulletin_support {
+
+struct SlotCounts {
+  int slot;
+  float month;
+  float yearToDate;  // as in the bulletin copy: the month included
+};
+
+inline analyzer::StatTable copyOf(std::initializer_list<SlotCounts> counts) {
+  analyzer::StatTable copy;
+  for (const SlotCounts& c : counts) {
+    copy.monthCount[c.slot] = c.month;
+    copy.yearToDateCount[c.slot] = c.yearToDate;
+  }
+  return copy;
+}
+
+inline textio::Config configTitled(std::string title) {
+  textio::Config config;
+  config.titleText = std::move(title);
+  config.bulletinPath = "BULLETIN.BBS";
+  return config;
+}
+
+inline std::string summaryPageOf(const analyzer::StatTable& copy, const textio::Config& config,
+                                 platform::CalendarDate today) {
+  std::string bytes;
+  textio::TextWriter writer = textio::memoryWriter(bytes);
+  analyzer::writeSummaryPage(writer, copy, config, today);
+  writer.close();
+  return bytes;
+}
+
+// Both pages, as the run writes them into one file.
+inline std::string bulletinOf(analyzer::StatTable copy, const textio::Config& config,
+                              platform::CalendarDate today) {
+  std::string bytes;
+  textio::TextWriter writer = textio::memoryWriter(bytes);
+  analyzer::writeSummaryPage(writer, copy, config, today);
+  analyzer::writeActivityPage(writer, copy, config);
+  writer.close();
+  return bytes;
+}
+
+// The lines without their CR LF; a text after the last CR LF is a line too.
+inline std::vector<std::string> linesOf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) end = bytes.size();
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Columns as the caller's screen counts them: the host's display codes
+// take none.
+inline std::string visibleText(const std::string& line) {
+  static const std::regex kDisplayCode("@[0-9A-F]{2}@|@CLS@|@BBS@|@DATE@|@PAUSE@");
+  return std::regex_replace(line, kDisplayCode, "");
+}
+
+inline std::string readDataFile(const std::string& name) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace bulletin_support
