@@ -3,7 +3,8 @@
 // digits without trailing zeros, the plain form exactly where it fits, one
 // trailing blank), lie within half a unit of its seventh digit of the value,
 // and be stable: read back by the number-reading rule, rounded to a 32-bit
-// float and written again, it gives the same text.
+// float and written again, it gives the same text (or, for the few powers of
+// ten that number_form_check explains, settles on the second rewrite).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   float back = static_cast<float>(reading.value);
   std::string again = textio::numberText(back);
-  if (again != text) fuzzing::mismatch("unstable: " + describe(value, text) + " then \"" + again + "\"");
+  if (again == text) return 0;
+  // A power of ten whose nearest float lies below it by more than the
+  // seven-digit step there ("1E+28", "1E-38") becomes "9.999999E+27", which
+  // then stays: a property of the seven-digit form (see number_form_check).
+  bool powerOfTen = text.size() == 7 && text.compare(1, 2, "1E") == 0;
+  textio::NumberReading second = textio::readNumberRule(again);
+  if (!powerOfTen || second.error ||
+      textio::numberText(static_cast<float>(second.value)) != again) {
+    fuzzing::mismatch("unstable: " + describe(value, text) + " then \"" + again + "\"");
+  }
   return 0;
 }

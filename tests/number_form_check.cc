@@ -2,14 +2,25 @@
 // float is written with numberText, read back by the number-reading rule,
 // rounded to a 32-bit float as readNumber stores it, and written again; the
 // two texts must be the same (the value may change once, to the float
-// nearest its seven digits, and must then stay). Long-running: every pattern
-// takes minutes on many cores, so ctest runs a fixed sample (every 97th).
+// nearest its seven digits, and must then stay).
 //
-//   number_form_check [--step N] [--offset K] [--threads T]
+// One kind of text is known to take a second rewrite: a power of ten whose
+// nearest float lies below it by more than the seven-digit step below it
+// (where floats are coarser than 1E-7 relative, just above a power of two:
+// "1E+28", and "1E-38" among the subnormals). Read back, it becomes
+// "9.999999E+27", which then stays. That follows from the seven-digit form
+// itself, not from a fault of the writer or the reader; counts never come
+// near those values. Such texts are listed as settling late; any other
+// instability, or one that does not settle on the second rewrite, fails.
 //
-// checks the patterns K, K + N, K + 2N, ... below 2^32 and prints the count,
-// the failures (the first few in full) and the run time. Exit status 1 on any
-// failure.
+// Every pattern takes minutes on many cores, so ctest runs a fixed sample
+// (every 97th) and the neighbourhood of "1E+28".
+//
+//   number_form_check [--step N] [--offset K] [--count C] [--threads T]
+//
+// checks the patterns K, K + N, K + 2N, ... below 2^32 (C of them at most)
+// and prints the counts, the first few cases of each kind and the run time.
+// Exit status 1 on any failure.
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -35,6 +46,7 @@ constexpr int kShownFailures = 10;
 struct Options {
   std::uint64_t step = 1;
   std::uint64_t offset = 0;
+  std::uint64_t count = kPatterns;
   unsigned threads = 0;
 };
 
@@ -47,6 +59,8 @@ bool parse(int argc, char** argv, Options& options) {
       options.step = value;
     } else if (name == "--offset" && value < kPatterns) {
       options.offset = value;
+    } else if (name == "--count" && value > 0) {
+      options.count = value;
     } else if (name == "--threads" && value > 0) {
       options.threads = static_cast<unsigned>(value);
     } else {
@@ -56,29 +70,49 @@ bool parse(int argc, char** argv, Options& options) {
   return true;
 }
 
+enum class Verdict { Stable, SettlesLate, Unstable };
+
 struct Totals {
   std::atomic<std::uint64_t> finite{0};
+  std::atomic<std::uint64_t> late{0};
   std::atomic<std::uint64_t> failures{0};
   std::mutex shownLock;
-  int shown = 0;
+  int shownLate = 0;
+  int shownFailures = 0;
 };
 
-// Empty when the pattern is fine, else what went wrong.
-std::string checkPattern(std::uint32_t bits) {
-  float value = std::bit_cast<float>(bits);
-  std::string text = textio::numberText(value);
+// The text of the value that text reads back as, or why there is none.
+bool rewrite(const std::string& text, std::string& again) {
   textio::NumberReading reading = textio::readNumberRule(text);
-  if (reading.error) return "\"" + text + "\" does not read back";
+  if (reading.error) return false;
   float back = static_cast<float>(reading.value);
-  if (std::isinf(back)) return "\"" + text + "\" reads back beyond the 32-bit range";
-  std::string again = textio::numberText(back);
-  if (again != text) return "\"" + text + "\" reads back as a value written \"" + again + "\"";
-  return {};
+  if (std::isinf(back)) return false;
+  again = textio::numberText(back);
+  return true;
+}
+
+bool isPowerOfTen(const std::string& text) {
+  return text.size() == 7 && text.compare(1, 2, "1E") == 0;
+}
+
+Verdict checkPattern(std::uint32_t bits, std::string& story) {
+  std::string text = textio::numberText(std::bit_cast<float>(bits));
+  std::string second;
+  if (!rewrite(text, second)) {
+    story = "\"" + text + "\" does not read back";
+    return Verdict::Unstable;
+  }
+  if (second == text) return Verdict::Stable;
+  std::string third;
+  bool settles = rewrite(second, third) && third == second;
+  story = "\"" + text + "\" then \"" + second + "\"" + (settles ? ", which stays" : " then \"" + third + "\"");
+  return settles && isPowerOfTen(text) ? Verdict::SettlesLate : Verdict::Unstable;
 }
 
 void work(const Options& options, std::uint64_t samples, std::atomic<std::uint64_t>& next,
           Totals& totals) {
   std::uint64_t finite = 0;
+  std::uint64_t late = 0;
   std::uint64_t failures = 0;
   for (;;) {
     std::uint64_t first = next.fetch_add(kBatch);
@@ -88,17 +122,20 @@ void work(const Options& options, std::uint64_t samples, std::atomic<std::uint64
       auto bits = static_cast<std::uint32_t>(options.offset + i * options.step);
       if ((bits & 0x7F800000u) == 0x7F800000u) continue;  // infinities and NaNs
       ++finite;
-      std::string problem = checkPattern(bits);
-      if (problem.empty()) continue;
-      ++failures;
+      std::string story;
+      Verdict verdict = checkPattern(bits, story);
+      if (verdict == Verdict::Stable) continue;
+      (verdict == Verdict::SettlesLate ? late : failures) += 1;
       std::lock_guard<std::mutex> lock(totals.shownLock);
-      if (totals.shown++ < kShownFailures) {
-        std::printf("FAIL 0x%08X (%.9g): %s\n", bits, static_cast<double>(std::bit_cast<float>(bits)),
-                    problem.c_str());
+      int& shown = verdict == Verdict::SettlesLate ? totals.shownLate : totals.shownFailures;
+      if (shown++ < kShownFailures) {
+        std::printf("%s 0x%08X (%.9g): %s\n", verdict == Verdict::SettlesLate ? "late" : "FAIL", bits,
+                    static_cast<double>(std::bit_cast<float>(bits)), story.c_str());
       }
     }
   }
   totals.finite += finite;
+  totals.late += late;
   totals.failures += failures;
 }
 
@@ -111,7 +148,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  std::uint64_t samples = (kPatterns - options.offset + options.step - 1) / options.step;
+  std::uint64_t samples =
+      std::min(options.count, (kPatterns - options.offset + options.step - 1) / options.step);
 
   auto start = std::chrono::steady_clock::now();
   Totals totals;
@@ -121,10 +159,12 @@ int main(int argc, char** argv) {
   for (std::thread& thread : pool) thread.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("number form: %llu finite patterns (every %llu from %llu), %llu unstable, %.1f s on %u threads\n",
-              static_cast<unsigned long long>(totals.finite.load()),
-              static_cast<unsigned long long>(options.step),
-              static_cast<unsigned long long>(options.offset),
-              static_cast<unsigned long long>(totals.failures.load()), seconds, threads);
+  std::printf(
+      "number form: %llu finite patterns (every %llu from %llu), %llu settle late, %llu unstable, "
+      "%.1f s on %u threads\n",
+      static_cast<unsigned long long>(totals.finite.load()),
+      static_cast<unsigned long long>(options.step), static_cast<unsigned long long>(options.offset),
+      static_cast<unsigned long long>(totals.late.load()),
+      static_cast<unsigned long long>(totals.failures.load()), seconds, threads);
   return totals.failures == 0 ? 0 : 1;
 }
