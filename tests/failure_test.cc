@@ -21,11 +21,15 @@ TEST(AtStep, InnermostLabelWins) {
   }
 }
 
-TEST(AtStep, ReturnsTheBodysValue) { EXPECT_EQ(atStep(1010, [] { return 7; }), 7); }
+TEST(AtStep, ReturnsTheBodysValue) {
+  EXPECT_EQ(atStep(1010, [] { return 7; }), 7);
+}
 
 TEST(FatalErrorReport, HasTheDosForm) {
   std::string report = textio::fatalErrorReport(Failure{ErrorMessage::FileNotFound, 1010});
-  ASSERT_EQ(report.size(), std::string("\r\nFile not found in line 1010 of module TALLIVOX at address ").size() + 11);
+  ASSERT_EQ(
+      report.size(),
+      std::string("\r\nFile not found in line 1010 of module TALLIVOX at address ").size() + 11);
   EXPECT_EQ(report.substr(0, 60), "\r\nFile not found in line 1010 of module TALLIVOX at address ");
   EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(report[60])));
   EXPECT_EQ(report[64], ':');

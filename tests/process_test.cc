@@ -1,7 +1,6 @@
 // The programs as the BBS host runs them: no arguments, standard output
 // redirected to a file, the date set with faketime where a test needs one.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -64,15 +63,16 @@ TEST(Process, LogtallyInAnEmptyDirectory) {
 
 TEST(Process, CompleteRunWritesPlainStatusLines) {
   ScratchDirectory dir;
-  dir.write("STATCFG.ZOV", dosLines({"Harbor", "x", "0", "STATS.DAT", "BULLETIN.BBS", "D",
-                                     "ACTIVITY.LOG"}));
+  dir.write("STATCFG.ZOV",
+            dosLines({"Harbor", "x", "0", "STATS.DAT", "BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
   dir.write("STATS.DAT", kZeroStats);
   dir.write("ACTIVITY.LOG", dosLines({"03 [1] - Sun 9600 bps DROP"}));
   Outcome outcome = runIn(dir, LOGTALLY_BINARY);
   EXPECT_EQ(outcome.status, 0);
   // "Saving Monthly Statistic Data" appears only on the first of a month.
-  std::string expected = "TALLIVOX by Zarvoquint\nScanning: ACTIVITY.001\nNow Generating Bulletin\n"
-                         "Updating Stats.....\n";
+  std::string expected =
+      "TALLIVOX by Zarvoquint\nScanning: ACTIVITY.001\nNow Generating Bulletin\n"
+      "Updating Stats.....\n";
   ASSERT_EQ(outcome.output.rfind(expected, 0), 0u) << outcome.output;
   EXPECT_EQ(outcome.output.substr(outcome.output.size() - 36),
             "Tallivox Complete, Returning to BBS\n");
@@ -81,18 +81,18 @@ TEST(Process, CompleteRunWritesPlainStatusLines) {
 
 TEST(Process, FirstOfJanuaryClearsTheYear) {
 #ifdef LOGTALLY_SANITIZED
-  GTEST_SKIP() << "faketime does not mix with AddressSanitizer; the library-level tests cover dates";
+  GTEST_SKIP()
+      << "faketime does not mix with AddressSanitizer; the library-level tests cover dates";
 #endif
   if (!haveFaketime()) GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
   ScratchDirectory dir;
-  dir.write("STATCFG.ZOV", dosLines({"Harbor", "x", "0", "STATS.DAT", "BULLETIN.BBS", "",
-                                     "ACTIVITY.LOG"}));
+  dir.write("STATCFG.ZOV",
+            dosLines({"Harbor", "x", "0", "STATS.DAT", "BULLETIN.BBS", "", "ACTIVITY.LOG"}));
   std::string stats = kZeroStats;  // slot 11: 3 and 10
   stats.replace(10 * 19, 19, " 3 " + std::string(11, ' ') + " 10 \r\n");
   dir.write("STATS.DAT", stats);
   dir.write("ACTIVITY.LOG", dosLines({"08 [2] - DROP"}));
-  Outcome outcome =
-      runIn(dir, std::string("faketime '2027-01-01 10:00:00' ") + LOGTALLY_BINARY);
+  Outcome outcome = runIn(dir, std::string("faketime '2027-01-01 10:00:00' ") + LOGTALLY_BINARY);
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("Saving Monthly Statistic Data\n"), std::string::npos)
       << outcome.output;

@@ -59,6 +59,8 @@ struct FailureCase {
   int label;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class TallyclearFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(TallyclearFailure, ReportsBelowTheBannerAndWritesNothing) {
@@ -85,9 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoConfiguration", "", "File not found", 1010},
         FailureCase{"FourFields", dosLines({"A", "B", "0", "STATS.DAT"}), "Input past end of file",
                     1010},
-        FailureCase{"BadSpareNumber",
-                    dosLines({"A", "B", "40000%", "STATS.DAT", "B", "D", "L"}), "Type mismatch",
-                    1010},
+        FailureCase{"BadSpareNumber", dosLines({"A", "B", "40000%", "STATS.DAT", "B", "D", "L"}),
+                    "Type mismatch", 1010},
         FailureCase{"MissingDirectory", config("NODIR\\STATS.DAT"), "Path not found", 1100},
         FailureCase{"BadName", config("STA|TS.DAT"), "Bad file name", 1100},
         FailureCase{"Device", config("LPT1:"), "Device unavailable", 1100},

@@ -49,31 +49,11 @@ std::string board(const std::string& saveMode) {
 // hour (slot 35 + 14 = 49).
 const std::string kTwoDrops = dosLines({"14 ] - carrier DROP", "14 ] - DROP again"});
 
-class RecordingScreen : public platform::ScreenModel {
- public:
-  void writeLine(std::string_view text, platform::LineKind kind) override {
-    if (kind == platform::LineKind::Message) messages.emplace_back(text);
-    ScreenModel::writeLine(text, kind);
-  }
-  std::vector<std::string> messages;
-};
-
-struct RecordingHost {
-  explicit RecordingHost(platform::CalendarDate date)
-      : date(date),
-        host{platform::hostSystemCalls(), screen, [this] { return this->date; },
-             [] { return false; }, [] {}} {}
-  RecordingScreen screen;
-  platform::CalendarDate date;
-  platform::Host host;
-};
-
 TEST(Run, EmptyDirectoryEndsInTheConfigurationStepAndCreatesNothing) {
   ScratchDirectory dir;
   TestHost test;
   EXPECT_EQ(analyzer::runLogtally(test.host), 1);
-  EXPECT_EQ(test.screen.reportBytes().substr(0, 2 + 14 + 9 + 4),
-            "\r\nFile not found in line 1010");
+  EXPECT_EQ(test.screen.reportBytes().substr(0, 2 + 14 + 9 + 4), "\r\nFile not found in line 1010");
   EXPECT_EQ(test.screen.rowText(9).substr(3, 24), "\xB3Scanning: ACTIVITY.001 ");
   EXPECT_EQ(dir.listing(), "");
 }
@@ -84,6 +64,8 @@ struct SaveCase {
   platform::CalendarDate date;
   std::string slot11Line;  // what the file holds for slot 11 afterwards
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
 class RunSave : public ::testing::TestWithParam<SaveCase> {};
 
@@ -122,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Run, CallTotalReplacesTheStoredMonthCountOfSlot25) {
   ScratchDirectory dir;
   dir.write("STATCFG.ZOV", board("D"));
-  dir.write("STATS.DAT", statsFile({{1, {1, 0}}, {2, {2, 0}}, {4, {4, 0}}, {6, {3, 0}}, {25, {9, 0}}}));
+  dir.write("STATS.DAT",
+            statsFile({{1, {1, 0}}, {2, {2, 0}}, {4, {4, 0}}, {6, {3, 0}}, {25, {9, 0}}}));
   dir.write("ACTIVITY.LOG", "");
   TestHost test({2026, 3, 5});
   ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
@@ -152,8 +135,7 @@ TEST(Run, CompleteRunLeavesTheFinishedScreen) {
   dir.write("ACTIVITY.LOG", kTwoDrops);
   TestHost test({2026, 3, 5});
   ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
-  EXPECT_EQ(test.screen.rowText(5).substr(3, 62),
-            "\xB3" + std::string(60, '\xB2') + "\xB3");
+  EXPECT_EQ(test.screen.rowText(5).substr(3, 62), "\xB3" + std::string(60, '\xB2') + "\xB3");
   EXPECT_EQ(test.screen.rowText(5).substr(67, 5), "100% ");
   EXPECT_EQ(test.screen.rowText(9).substr(3, 62),
             "\xB3Tallivox Complete, Returning to BBS" + std::string(25, ' ') + "\xB3");
@@ -168,7 +150,7 @@ TEST(Run, StatusTextsAppearInOrder) {
     dir.write("STATCFG.ZOV", board("D"));
     dir.write("STATS.DAT", statsFile({}));
     dir.write("ACTIVITY.LOG", kTwoDrops);
-    RecordingHost test({2026, 6, day});
+    TestHost test({2026, 6, day});
     ASSERT_EQ(analyzer::runLogtally(test.host), 0);
     std::vector<std::string> expected = {"TALLIVOX by Zarvoquint ", "Scanning: ACTIVITY.001",
                                          "Now Generating Bulletin",
@@ -188,6 +170,8 @@ struct FailingRun {
   int label;
 };
 
+void PrintTo(const FailingRun& c, std::ostream* os) { *os << c.name; }
+
 class RunFailure : public ::testing::TestWithParam<FailingRun> {};
 
 TEST_P(RunFailure, LeavesEveryFileAsItWas) {
@@ -200,10 +184,10 @@ TEST_P(RunFailure, LeavesEveryFileAsItWas) {
   std::string listing = dir.listing();
   TestHost test({2026, 3, 1});
   EXPECT_EQ(analyzer::runLogtally(test.host), 1);
-  EXPECT_EQ(test.screen.reportBytes().rfind("\r\n" + c.message + " in line " +
-                                                std::to_string(c.label) + " of module TALLIVOX",
-                                            0),
-            0u)
+  EXPECT_EQ(
+      test.screen.reportBytes().rfind(
+          "\r\n" + c.message + " in line " + std::to_string(c.label) + " of module TALLIVOX", 0),
+      0u)
       << test.screen.reportBytes();
   EXPECT_EQ(dir.listing(), listing);
   EXPECT_EQ(dir.read("BULLETIN.BBS"), "old bulletin\r\n");
@@ -217,12 +201,13 @@ std::string sixtyNineLines() {
   return file.substr(0, file.size() - 19);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RunFailure,
-    ::testing::Values(
-        FailingRun{"MissingStatistics", false, "", true, "File not found", 1100},
-        FailingRun{"SixtyNineLines", true, sixtyNineLines(), true, "Input past end of file", 1100},
-        FailingRun{"MissingLog", true, statsFile({{3, {1, 2}}}), false, "File not found", 1200}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RunFailure,
+                         ::testing::Values(FailingRun{"MissingStatistics", false, "", true,
+                                                      "File not found", 1100},
+                                           FailingRun{"SixtyNineLines", true, sixtyNineLines(),
+                                                      true, "Input past end of file", 1100},
+                                           FailingRun{"MissingLog", true, statsFile({{3, {1, 2}}}),
+                                                      false, "File not found", 1200}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -127,15 +127,6 @@ StatTable scannedTable() {
   return table;
 }
 
-class RecordingScreen : public platform::ScreenModel {
- public:
-  void writeLine(std::string_view text, platform::LineKind kind) override {
-    if (kind == platform::LineKind::Message) messages.emplace_back(text);
-    ScreenModel::writeLine(text, kind);
-  }
-  std::vector<std::string> messages;
-};
-
 struct SaveCase {
   const char* name;
   std::string saveMode;
@@ -152,7 +143,7 @@ TEST_P(SaveStatTable, WritesByTheModeAndTheDay) {
   const std::string oldFile = statsFile({{11, {" 3 ", " 10 "}}});
   dir.write("STATS.DAT", oldFile);
   TestHost test(c.date);
-  RecordingScreen screen;
+  testing_support::RecordingScreen screen;
   analyzer::ProgressDisplay display{screen};
   analyzer::saveStatTable(test.host, display, scannedTable(), "STATS.DAT", c.saveMode);
 

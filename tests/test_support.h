@@ -67,6 +67,16 @@ class ScratchDirectory {
   std::filesystem::path previous_;
 };
 
+// A screen that also keeps every message line (banner, status texts) in order.
+class RecordingScreen : public platform::ScreenModel {
+ public:
+  void writeLine(std::string_view text, platform::LineKind kind) override {
+    if (kind == platform::LineKind::Message) messages.emplace_back(text);
+    ScreenModel::writeLine(text, kind);
+  }
+  std::vector<std::string> messages;
+};
+
 struct TestHost {
   explicit TestHost(platform::CalendarDate date = {2026, 3, 5},
                     platform::SystemCalls& calls = platform::hostSystemCalls())
@@ -75,7 +85,7 @@ struct TestHost {
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
-  platform::ScreenModel screen;
+  RecordingScreen screen;
   platform::CalendarDate date;
   platform::Host host;
 };

@@ -19,7 +19,7 @@ namespace textio {
 using TemplateItem = std::variant<float, double, std::int16_t, std::string_view>;
 
 struct FilledTemplate {
-  std::string text;                            // what is written, up to any error
+  std::string text;                             // what is written, up to any error
   std::optional<platform::ErrorMessage> error;  // raised after text is written
 };
 

@@ -1,0 +1,158 @@
+// The sample bulletin on a real terminal emulator: bulletinview runs in a
+// detached 80 x 50 tmux session, as a reader would run it, with colours and
+// the wait at each pause. The pane is read back as text and the box frames
+// must stand unbroken in columns 1, 40 and 78, whatever the escape sequences
+// and UTF-8 glyphs did on the way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kSample = TEST_DATA_DIR "/viewer/sample.bbs";
+
+bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// A tmux server of our own, so no user's configuration or sessions take part.
+class TmuxSession {
+ public:
+  explicit TmuxSession(const std::string& command)
+      : tmux_("tmux -u -f /dev/null -L bulletinview-test-" + std::to_string(::getpid())) {
+    std::string start = tmux_ + " new-session -d -x 80 -y 50 \"" + command + "\"";
+    started_ = std::system(start.c_str()) == 0;
+  }
+  ~TmuxSession() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  bool started() const { return started_; }
+  // The whole pane with its history, one string per line.
+  std::vector<std::string> lines() const {
+    std::string text = capture(tmux_ + " capture-pane -p -S - -E - -t 0");
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  int count(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : lines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  // Waits up to 10 seconds until text shows on n lines.
+  bool waitFor(const std::string& text, int n = 1) const {
+    for (int i = 0; i < 200; ++i) {
+      if (count(text) >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The program drops keys typed before it waits, so give it time to get there.
+  void pressKey() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::system((tmux_ + " send-keys -t 0 Space").c_str());
+  }
+
+ private:
+  std::string tmux_;
+  bool started_ = false;
+};
+
+// The characters of a line, one string per code point.
+std::vector<std::string> characters(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) == 0x80 && !out.empty()) {
+      out.back() += static_cast<char>(c);
+    } else {
+      out.emplace_back(1, static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+// Column `column` (from 1) of the lines first..last, joined; a blank where a
+// line is shorter.
+std::string columnOf(const std::vector<std::string>& lines, std::size_t first, std::size_t last,
+                     std::size_t column) {
+  std::string text;
+  for (std::size_t i = first; i <= last; ++i) {
+    std::vector<std::string> cells = characters(lines.at(i));
+    text += column <= cells.size() ? cells[column - 1] : " ";
+  }
+  return text;
+}
+
+std::string times(int n, const std::string& glyph) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += glyph;
+  return text;
+}
+
+TEST(ViewerOnTerminal, WaitsAtEachPauseAndDrawsUnbrokenFrames) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+  TmuxSession tmux(std::string(BULLETINVIEW_BINARY) + " --date 03-12-2026 '" + kSample +
+                   "'; echo END-OF-VIEW; sleep 60");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.waitFor("Press any key"));
+  // Waiting: the second screen has not come yet.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(tmux.count("Activity by Day:"), 0);
+  tmux.pressKey();
+  ASSERT_TRUE(tmux.waitFor("Press any key", 2));
+  EXPECT_EQ(tmux.count("Midnight"), 0);
+  tmux.pressKey();
+  ASSERT_TRUE(tmux.waitFor("END-OF-VIEW"));
+
+  std::vector<std::string> lines = tmux.lines();
+  std::vector<std::size_t> titles;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("BBS Ravendolquist v1.0", 0) == 0) titles.push_back(i);
+  }
+  ASSERT_EQ(titles.size(), 3u);
+  const std::string V = "│";
+
+  // Page one: the frame of lines 2 to 22, its divider at column 40 crossed by
+  // the speed block's closing rule (line 11) and the double rule (line 16).
+  std::size_t top = titles[0] + 1, bottom = titles[0] + 21;
+  EXPECT_EQ(columnOf(lines, top, bottom, 1),
+            "╒" + times(8, V) + "╞" + times(4, V) + "╞" + times(5, V) + "╘");
+  EXPECT_EQ(columnOf(lines, top, bottom, 40),
+            "╤" + times(8, V) + "╡" + times(4, V) + "═" + times(5, V) + "╧");
+  EXPECT_EQ(columnOf(lines, top, bottom, 78), "╕" + times(13, V) + "╡" + times(5, V) + "╛");
+  EXPECT_EQ(lines.at(bottom + 1).rfind("Press any key", 0), 0u);
+
+  // Page two, first screen: weekdays, graphics and speeds, split by rules.
+  top = titles[1] + 1, bottom = titles[1] + 21;
+  EXPECT_EQ(columnOf(lines, top, bottom, 1),
+            "╒" + times(8, V) + "╞" + times(3, V) + "╞" + times(6, V) + "╘");
+  EXPECT_EQ(columnOf(lines, top, bottom, 78),
+            "╕" + times(8, V) + "╡" + times(3, V) + "╡" + times(6, V) + "╛");
+
+  // The hour screen: two columns of twelve hours; the legend line closes the
+  // frame and leaves column 40 blank.
+  top = titles[2] + 1, bottom = titles[2] + 14;
+  EXPECT_EQ(columnOf(lines, top, bottom, 1), "╒" + times(12, V) + "╘");
+  EXPECT_EQ(columnOf(lines, top, bottom, 40), "╤" + times(12, V) + " ");
+  EXPECT_EQ(columnOf(lines, top, bottom, 78), "╕" + times(12, V) + "╛");
+  EXPECT_EQ(lines.at(bottom + 1), "END-OF-VIEW");
+}
+
+}  // namespace

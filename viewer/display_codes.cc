@@ -1,0 +1,75 @@
+#include "viewer/display_codes.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+namespace viewer {
+namespace {
+
+constexpr char kEndOfFile = 26;
+
+std::optional<std::uint8_t> hexDigit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
+  return std::nullopt;
+}
+
+// The code that begins at rest[0] == '@', if a whole one does.
+std::optional<DisplayItem> codeAt(std::string_view rest) {
+  static constexpr std::array<std::pair<std::string_view, DisplayCode>, 4> kNamed = {{
+      {"@CLS@", DisplayCode::ClearScreen},
+      {"@PAUSE@", DisplayCode::Pause},
+      {"@DATE@", DisplayCode::Date},
+      {"@BBS@", DisplayCode::BoardName},
+  }};
+  for (const auto& [name, code] : kNamed) {
+    if (rest.starts_with(name)) return DisplayItem{code, rest.substr(0, name.size())};
+  }
+  if (rest.size() >= 4 && rest[3] == '@') {
+    std::optional<std::uint8_t> background = hexDigit(rest[1]);
+    std::optional<std::uint8_t> foreground = hexDigit(rest[2]);
+    if (background && foreground)
+      return DisplayItem{DisplayCode::Colors, rest.substr(0, 4), *background, *foreground};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<DisplayItem> parseDisplayCodes(std::string_view cp437) {
+  cp437 = cp437.substr(0, cp437.find(kEndOfFile));
+  std::vector<DisplayItem> items;
+  std::size_t textStart = 0;
+  auto endText = [&](std::size_t end) {
+    if (end > textStart)
+      items.push_back({DisplayCode::Text, cp437.substr(textStart, end - textStart)});
+  };
+  for (std::size_t at = 0; at < cp437.size();) {
+    if (cp437[at] != '@') {
+      ++at;
+      continue;
+    }
+    std::optional<DisplayItem> code = codeAt(cp437.substr(at));
+    if (!code) {
+      ++at;  // the "@" stays in the text; the next character may start a code
+      continue;
+    }
+    endText(at);
+    items.push_back(*code);
+    at += code->text.size();
+    textStart = at;
+  }
+  endText(cp437.size());
+  return items;
+}
+
+bool holdsDisplayCodes(const std::vector<DisplayItem>& items) {
+  for (const DisplayItem& item : items) {
+    if (item.code != DisplayCode::Text) return true;
+  }
+  return false;
+}
+
+}  // namespace viewer

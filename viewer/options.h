@@ -1,0 +1,50 @@
+// The command line of bulletinview.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace viewer {
+
+inline constexpr std::string_view kUsage =
+    "Usage: bulletinview [--html] [--color=auto|always|never] [--date MM-DD-YYYY]\n"
+    "                    [--bbs NAME] FILE\n"
+    "Shows a bulletin file as the BBS host shows it to callers: on the terminal\n"
+    "(80 columns, ANSI colours on a terminal) or, with --html, as one HTML page\n"
+    "on standard output.\n"
+    "\n"
+    "  --html                write an HTML page instead of terminal text\n"
+    "  --color=WHEN          colours on the terminal: auto (when standard output\n"
+    "                        is a terminal, the default), always or never\n"
+    "  --date MM-DD-YYYY     the date that @DATE@ shows (default: today)\n"
+    "  --bbs NAME            the board name that @BBS@ shows (default: BBS)\n"
+    "  --help                show this help and exit\n"
+    "\n"
+    "Exit status: 0 when the file was shown, 1 when it cannot be read, 2 for a\n"
+    "bad command line.\n";
+
+enum class ColorChoice { Auto, Always, Never };
+
+struct Options {
+  bool help = false;
+  bool html = false;
+  ColorChoice color = ColorChoice::Auto;
+  std::optional<std::string> date;  // "mm-dd-yyyy", checked
+  std::string boardName = "BBS";    // as given (UTF-8)
+  std::string file;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;
+  std::string error;  // why there are none
+};
+
+// args without the program name.
+ParsedOptions parseOptions(std::span<const std::string_view> args);
+
+// Whether text is a real calendar date written "mm-dd-yyyy", years 1 to 9999.
+bool isDateText(std::string_view text);
+
+}  // namespace viewer

@@ -1,0 +1,24 @@
+// A screen as terminal text: UTF-8, one output line per screen row. With
+// colours, every cell's PC colours are set with the 16-colour ANSI sequences
+// (foreground 30-37 and 90-97, background 40-47 and 100-107), so the terminal's
+// own palette decides the exact shades, and each row is drawn over all 80
+// columns, black included, to show the screen as a block whatever the
+// terminal's own background. Without colours, the rows lose their trailing
+// blanks and nothing but text is written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "viewer/screen_layout.h"
+
+namespace viewer {
+
+// The ANSI colour number (0 to 7) of a PC colour's hue: the PC counts blue as
+// bit 0 and red as bit 2, ANSI the other way round. Bit 3, brightness, is
+// dropped.
+std::uint8_t ansiHue(std::uint8_t pcColor);
+
+std::string renderTerminalScreen(const Screen& screen, bool colors);
+
+}  // namespace viewer
