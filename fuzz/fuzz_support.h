@@ -50,7 +50,8 @@ class ByteCursor {
 // Gives at most chunk bytes per read, as a pipe or a slow disk may.
 class ChunkedInputFile final : public platform::InputFile {
  public:
-  ChunkedInputFile(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  ChunkedInputFile(std::string bytes, std::size_t chunk)
+      : bytes_(std::move(bytes)), chunk_(chunk) {}
   std::size_t read(char* buffer, std::size_t count) override {
     std::size_t n = std::min({count, chunk_, bytes_.size() - position_});
     std::memcpy(buffer, bytes_.data() + position_, n);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   textio::NumberReading got = textio::readNumberRule(text);
   fuzzing::ReferenceNumber expected = fuzzing::referenceNumberRule(text);
-  if (!got.error && !std::isfinite(got.value)) fuzzing::mismatch("value not finite without an error");
+  if (!got.error && !std::isfinite(got.value))
+    fuzzing::mismatch("value not finite without an error");
   if (got.error != expected.error ||
       (!got.error && std::memcmp(&got.value, &expected.value, sizeof got.value) != 0)) {
     char values[96];
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<platform::ErrorMessage> error =
       fuzzing::failureOf([&] { raised = textio::readNumberText(text); });
   if (error != got.error || (!error && std::memcmp(&raised, &got.value, sizeof raised) != 0)) {
-    fuzzing::mismatch("readNumberText disagrees with readNumberRule on \"" + fuzzing::visible(text) + "\"");
+    fuzzing::mismatch("readNumberText disagrees with readNumberRule on \"" +
+                      fuzzing::visible(text) + "\"");
   }
   return 0;
 }

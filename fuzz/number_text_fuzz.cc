@@ -29,7 +29,9 @@ std::string describe(float value, const std::string& text) {
 
 // Checks the shape of the text and returns the digits and exponent it shows.
 void checkForm(float value, const std::string& text) {
-  auto fail = [&](const char* why) { fuzzing::mismatch(std::string(why) + ": " + describe(value, text)); };
+  auto fail = [&](const char* why) {
+    fuzzing::mismatch(std::string(why) + ": " + describe(value, text));
+  };
   if (text.size() < 3 || text.back() != ' ') fail("no trailing blank");
   if (text[0] != (value < 0 ? '-' : ' ')) fail("wrong sign place");
   if (value == 0) {
@@ -56,7 +58,8 @@ void checkForm(float value, const std::string& text) {
     std::string exponent = body.substr(e + 1);
     if (exponent.size() < 3 || (exponent[0] != '+' && exponent[0] != '-')) fail("bad exponent");
     exponentShown = std::atoi(exponent.c_str());
-    if (digits.empty() || digits[0] == '0' || (pointAt >= 0 && pointAt != 1)) fail("exponent form mantissa");
+    if (digits.empty() || digits[0] == '0' || (pointAt >= 0 && pointAt != 1))
+      fail("exponent form mantissa");
   }
   // Significant digits: without the zeros before the first nonzero digit.
   std::size_t first = digits.find_first_not_of('0');
@@ -74,14 +77,18 @@ void checkForm(float value, const std::string& text) {
   int exponent10 = plain ? decimalPoint - static_cast<int>(first) : exponentShown + 1;
   int e10 = exponent10 - static_cast<int>(k);  // the e of the rules: D x 10^e
   bool fitsPlain = e10 >= -7 && e10 <= 7 && static_cast<int>(k) + e10 <= 7;
-  if (plain != fitsPlain) fail(plain ? "plain form where the exponent form is due" : "exponent form where the plain form fits");
-  if (plain && pointAt < 0 && e10 >= 0 && digits.size() != k + static_cast<std::size_t>(e10)) fail("plain whole number");
+  if (plain != fitsPlain)
+    fail(plain ? "plain form where the exponent form is due"
+               : "exponent form where the plain form fits");
+  if (plain && pointAt < 0 && e10 >= 0 && digits.size() != k + static_cast<std::size_t>(e10))
+    fail("plain whole number");
   // Within half a unit of the seventh significant digit (with room for the
   // 16-digit expansion the rounding starts from).
   Extended shown = std::strtold(body.c_str(), nullptr);
   Extended magnitude = std::fabs(static_cast<Extended>(value));
   Extended unit = std::pow(Extended(10), static_cast<Extended>(exponent10 - 7));
-  if (std::fabs(shown - magnitude) > unit * Extended(0.5000001L)) fail("text is not the value to seven digits");
+  if (std::fabs(shown - magnitude) > unit * Extended(0.5000001L))
+    fail("text is not the value to seven digits");
 }
 
 }  // namespace

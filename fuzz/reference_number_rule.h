@@ -36,7 +36,8 @@ inline std::string referenceHexOfOctal(std::string_view octal) {
   while (bits.size() % 4 != 0) bits.insert(bits.begin(), '0');
   std::string hex;
   for (std::size_t i = 0; i < bits.size(); i += 4) {
-    int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
+    int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 +
+            (bits[i + 3] - '0');
     hex += "0123456789ABCDEF"[v];
   }
   return hex;
@@ -90,7 +91,9 @@ inline ReferenceNumber referenceNumberRule(std::string_view raw) {
       while (referenceIsDigit(at(i))) exponent += text[i++];
     }
     if (anyDigit) {
-      std::string literal = "0" + mantissa + "e" + (exponent.empty() || exponent == "+" || exponent == "-" ? exponent + "0" : exponent);
+      std::string literal =
+          "0" + mantissa + "e" +
+          (exponent.empty() || exponent == "+" || exponent == "-" ? exponent + "0" : exponent);
       errno = 0;
       magnitude = std::strtod(literal.c_str(), nullptr);
     }

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (int slot = 0; slot <= analyzer::kSlotCount; ++slot) {
     if (std::memcmp(&scanned.monthCount[slot], &expected.monthCount[slot], sizeof(float)) != 0 ||
-        std::memcmp(&scanned.yearToDateCount[slot], &expected.yearToDateCount[slot], sizeof(float)) != 0) {
+        std::memcmp(&scanned.yearToDateCount[slot], &expected.yearToDateCount[slot],
+                    sizeof(float)) != 0) {
       fuzzing::mismatch("slot " + std::to_string(slot) + ": scan " +
                         std::to_string(scanned.monthCount[slot]) + ", oracle " +
                         std::to_string(expected.monthCount[slot]) + " for log \"" +

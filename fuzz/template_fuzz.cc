@@ -25,23 +25,45 @@ constexpr std::size_t kMaxItems = 8;
 void fillWith(textio::TextWriter& writer, std::string_view templateText,
               const std::vector<TemplateItem>& v, bool endLine) {
   switch (v.size()) {
-    case 0: textio::fillTemplate(writer, templateText, {}, endLine); break;
-    case 1: textio::fillTemplate(writer, templateText, {v[0]}, endLine); break;
-    case 2: textio::fillTemplate(writer, templateText, {v[0], v[1]}, endLine); break;
-    case 3: textio::fillTemplate(writer, templateText, {v[0], v[1], v[2]}, endLine); break;
-    case 4: textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3]}, endLine); break;
-    case 5: textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4]}, endLine); break;
-    case 6: textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4], v[5]}, endLine); break;
-    case 7: textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]}, endLine); break;
-    default: textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]}, endLine); break;
+    case 0:
+      textio::fillTemplate(writer, templateText, {}, endLine);
+      break;
+    case 1:
+      textio::fillTemplate(writer, templateText, {v[0]}, endLine);
+      break;
+    case 2:
+      textio::fillTemplate(writer, templateText, {v[0], v[1]}, endLine);
+      break;
+    case 3:
+      textio::fillTemplate(writer, templateText, {v[0], v[1], v[2]}, endLine);
+      break;
+    case 4:
+      textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3]}, endLine);
+      break;
+    case 5:
+      textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4]}, endLine);
+      break;
+    case 6:
+      textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4], v[5]}, endLine);
+      break;
+    case 7:
+      textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4], v[5], v[6]},
+                           endLine);
+      break;
+    default:
+      textio::fillTemplate(writer, templateText, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]},
+                           endLine);
+      break;
   }
 }
 
 std::uint8_t columnAfter(std::string_view text) {
   std::uint8_t column = 0;
   for (unsigned char c : text) {
-    if (c == '\r') column = 0;
-    else if (c >= 32) ++column;
+    if (c == '\r')
+      column = 0;
+    else if (c >= 32)
+      ++column;
   }
   return column;
 }
@@ -63,9 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < count; ++i) {
     std::uint8_t type = shape == kNumberRun ? 2 : shape == kTextField ? 3 : input.byte() % 4;
     switch (type) {
-      case 0: items.emplace_back(input.value<float>()); break;
-      case 1: items.emplace_back(input.value<double>()); break;
-      case 2: items.emplace_back(input.value<std::int16_t>()); break;
+      case 0:
+        items.emplace_back(input.value<float>());
+        break;
+      case 1:
+        items.emplace_back(input.value<double>());
+        break;
+      case 2:
+        items.emplace_back(input.value<std::int16_t>());
+        break;
       default:
         texts.push_back(input.bytes(input.byte() % 80));
         items.emplace_back(std::string_view(texts.back()));
@@ -108,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (shape == kFree && !items.empty() &&
       templateText.find_first_of("#\\!&.$*+-_^,") == std::string::npos) {
-    if (filled.text != templateText || filled.error != platform::ErrorMessage::IllegalFunctionCall) {
+    if (filled.text != templateText ||
+        filled.error != platform::ErrorMessage::IllegalFunctionCall) {
       fuzzing::mismatch("fieldless template \"" + fuzzing::visible(templateText) + "\" gave \"" +
                         fuzzing::visible(filled.text) + "\"");
     }
@@ -128,8 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       } else {
         std::string_view text = std::get<std::string_view>(item);
-        expected += text.size() >= width ? std::string(text.substr(0, width))
-                                         : std::string(text) + std::string(width - text.size(), ' ');
+        expected += text.size() >= width
+                        ? std::string(text.substr(0, width))
+                        : std::string(text) + std::string(width - text.size(), ' ');
       }
     }
     if (filled.error || filled.text != expected) {

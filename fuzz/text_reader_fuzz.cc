@@ -17,7 +17,15 @@ namespace {
 using fuzzing::mismatch;
 using fuzzing::visible;
 
-enum Operation : std::uint8_t { kField, kNumber, kLine, kLineByPieces, kAtEnd, kLength, kOperationCount };
+enum Operation : std::uint8_t {
+  kField,
+  kNumber,
+  kLine,
+  kLineByPieces,
+  kAtEnd,
+  kLength,
+  kOperationCount
+};
 
 }  // namespace
 
@@ -80,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
       case kLength:
-        if (reader.fileLength() != file.size()) mismatch("fileLength " + std::to_string(reader.fileLength()));
+        if (reader.fileLength() != file.size())
+          mismatch("fileLength " + std::to_string(reader.fileLength()));
         break;
     }
   }

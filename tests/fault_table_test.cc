@@ -28,7 +28,6 @@
 // year to date is the month), so a block of the bulletin that fills up
 // while a bar is written fails with that bar's "equal shares" label.
 #include <fcntl.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -124,7 +123,8 @@ Role roleOfName(const std::string& path, bool saving) {
   std::string name = path.substr(path.rfind('/') + 1);
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (name.find("STATCFG.ZOV") != std::string::npos) return Role::Config;
-  if (name.find("STATS.DAT") != std::string::npos) return saving ? Role::StatsSave : Role::StatsLoad;
+  if (name.find("STATS.DAT") != std::string::npos)
+    return saving ? Role::StatsSave : Role::StatsLoad;
   if (name.find("ACTIVITY.LOG") != std::string::npos) return Role::Log;
   if (name.find("BULLETIN.BBS") != std::string::npos) return Role::Bulletin;
   return Role::None;
@@ -140,7 +140,7 @@ class RecordingCalls : public FaultInjectingCalls {
 
   int open(const char* path, int flags, mode_t mode) override {
     CallRecord& record = note(Call::Open, roleOf(path));
-    record.handle = (flags & O_DIRECTORY)               ? Handle::Directory
+    record.handle = (flags & O_DIRECTORY)             ? Handle::Directory
                     : (flags & O_ACCMODE) == O_RDONLY ? Handle::Input
                     : (flags & O_CREAT)               ? Handle::Output
                                                       : Handle::Probe;
@@ -292,21 +292,33 @@ const CleanRun& cleanRun(const Scenario& scenario) {
 // The errnos each operation can meaningfully fail with.
 std::vector<int> errorsFor(const CallRecord& call) {
   switch (call.operation) {
-    case Call::Open: return {EACCES, EIO, EMFILE};
-    case Call::Read: return {EIO};
-    case Call::Write: return {ENOSPC, EIO};
-    case Call::Fsync: return call.handle == Handle::Output ? std::vector<int>{ENOSPC, EIO} : std::vector<int>{EIO};
-    case Call::Close: return call.handle == Handle::Output ? std::vector<int>{ENOSPC, EIO} : std::vector<int>{EIO};
-    case Call::Fstat: return {EIO};
+    case Call::Open:
+      return {EACCES, EIO, EMFILE};
+    case Call::Read:
+      return {EIO};
+    case Call::Write:
+      return {ENOSPC, EIO};
+    case Call::Fsync:
+      return call.handle == Handle::Output ? std::vector<int>{ENOSPC, EIO} : std::vector<int>{EIO};
+    case Call::Close:
+      return call.handle == Handle::Output ? std::vector<int>{ENOSPC, EIO} : std::vector<int>{EIO};
+    case Call::Fstat:
+      return {EIO};
     case Call::Stat:
     case Call::Lstat:
-    case Call::Readlink: return {EACCES, EIO};
-    case Call::Rename: return {ENOSPC, EACCES, EIO};
-    case Call::Unlink: return {EACCES, EIO};
-    case Call::Mkstemp: return {ENOSPC, EACCES, EIO, EMFILE};
+    case Call::Readlink:
+      return {EACCES, EIO};
+    case Call::Rename:
+      return {ENOSPC, EACCES, EIO};
+    case Call::Unlink:
+      return {EACCES, EIO};
+    case Call::Mkstemp:
+      return {ENOSPC, EACCES, EIO, EMFILE};
     case Call::Fchmod:
-    case Call::Fchown: return {EIO};
-    case Call::ListDirectory: return {EACCES, EIO, EMFILE};
+    case Call::Fchown:
+      return {EIO};
+    case Call::ListDirectory:
+      return {EACCES, EIO, EMFILE};
   }
   return {};
 }
@@ -318,7 +330,9 @@ struct Expected {
 };
 
 bool tolerated(const CallRecord& call, int error) {
-  if (call.operation == Call::Close && (call.handle == Handle::Input || call.handle == Handle::Probe)) return true;
+  if (call.operation == Call::Close &&
+      (call.handle == Handle::Input || call.handle == Handle::Probe))
+    return true;
   if (call.operation == Call::Fchown) return true;
   if (call.handle == Handle::Directory && call.operation != Call::ListDirectory) return true;
   return call.operation == Call::Mkstemp && error == EACCES;
@@ -326,9 +340,12 @@ bool tolerated(const CallRecord& call, int error) {
 
 ErrorMessage messageFor(int error) {
   switch (error) {
-    case ENOSPC: return ErrorMessage::DiskFull;
-    case EMFILE: return ErrorMessage::TooManyFiles;
-    default: return ErrorMessage::PathFileAccessError;  // EIO, EACCES
+    case ENOSPC:
+      return ErrorMessage::DiskFull;
+    case EMFILE:
+      return ErrorMessage::TooManyFiles;
+    default:
+      return ErrorMessage::PathFileAccessError;  // EIO, EACCES
   }
 }
 
@@ -358,9 +375,12 @@ int barLabelAt(const std::string& bulletin, std::size_t offset) {
 
 int labelFor(const Scenario& scenario, const CallRecord& call, const std::string& cleanBulletin) {
   switch (call.role) {
-    case Role::Config: return 1010;
-    case Role::StatsLoad: return 1100;
-    case Role::Log: return call.operation == Call::Read ? 1201 : 1200;
+    case Role::Config:
+      return 1010;
+    case Role::StatsLoad:
+      return 1100;
+    case Role::Log:
+      return call.operation == Call::Read ? 1201 : 1200;
     case Role::Bulletin:
       if (!writtenAtClose(call)) {
         if (int bar = barLabelAt(cleanBulletin, call.writeEnd - 1)) return bar;
@@ -374,7 +394,8 @@ int labelFor(const Scenario& scenario, const CallRecord& call, const std::string
         return closing ? 1120 : 1100;
       }
       return scenario.date.day == 1 ? 4190 : 4191;
-    case Role::None: break;
+    case Role::None:
+      break;
   }
   return -1;
 }
@@ -396,22 +417,32 @@ struct FaultCase {
 
 const char* errorName(int error) {
   switch (error) {
-    case ENOSPC: return "ENOSPC";
-    case EIO: return "EIO";
-    case EACCES: return "EACCES";
-    case EMFILE: return "EMFILE";
+    case ENOSPC:
+      return "ENOSPC";
+    case EIO:
+      return "EIO";
+    case EACCES:
+      return "EACCES";
+    case EMFILE:
+      return "EMFILE";
   }
   return "E";
 }
 
 const char* roleName(Role role) {
   switch (role) {
-    case Role::Config: return "the configuration";
-    case Role::StatsLoad: return "the statistics file, loading";
-    case Role::Log: return "the activity log";
-    case Role::Bulletin: return "the bulletin";
-    case Role::StatsSave: return "the statistics file, saving";
-    case Role::None: break;
+    case Role::Config:
+      return "the configuration";
+    case Role::StatsLoad:
+      return "the statistics file, loading";
+    case Role::Log:
+      return "the activity log";
+    case Role::Bulletin:
+      return "the bulletin";
+    case Role::StatsSave:
+      return "the statistics file, saving";
+    case Role::None:
+      break;
   }
   return "no board file";
 }
@@ -420,8 +451,10 @@ const char* roleName(Role role) {
 void PrintTo(const FaultCase& c, std::ostream* out) {
   const CleanRun& clean = cleanRun(*c.scenario);
   Expected expected = expectedOutcome(*c.scenario, c.call, c.error, clean.bulletin);
-  *out << testsupport::callName(c.call.operation) << " #" << c.call.nth << " (" << roleName(c.call.role);
-  if (c.call.handle == Handle::Directory && c.call.operation != Call::ListDirectory) *out << ", its directory";
+  *out << testsupport::callName(c.call.operation) << " #" << c.call.nth << " ("
+       << roleName(c.call.role);
+  if (c.call.handle == Handle::Directory && c.call.operation != Call::ListDirectory)
+    *out << ", its directory";
   if (c.call.handle == Handle::Probe) *out << ", testing it may be written";
   if (c.call.operation == Call::Write) *out << ", bytes up to " << c.call.writeEnd;
   *out << ") fails with " << errorName(c.error) << ": ";
@@ -457,7 +490,11 @@ TEST(FaultTableBoard, CleanRunsCompleteAndSaveByTheRules) {
       if (scenario.program == Program::Logtally) {
         // 3000 log lines at 9600 bps (slot 3, and so the calls of slot 25),
         // dropped (slot 11), on a Wednesday (slot 29), at 14:00 (slot 49).
-        month = slot == 3 ? 3002 : slot == 11 ? 3003 : slot == 25 ? 3002 : (slot == 29 || slot == 49) ? 3000 : 0;
+        month = slot == 3                    ? 3002
+                : slot == 11                 ? 3003
+                : slot == 25                 ? 3002
+                : (slot == 29 || slot == 49) ? 3000
+                                             : 0;
         if (scenario.date.day == 1) std::swap(month, yearToDate);  // the roll-over
       }
       expected += statsLine(month, yearToDate);
@@ -497,8 +534,9 @@ TEST_P(FaultTable, EndsAsTheTableSays) {
     EXPECT_EQ(dir.read("STATS.DAT"), clean.stats);
   } else {
     EXPECT_EQ(status, 1);
-    std::string start = "\r\n" + std::string(platform::messageText(expected.message)) + " in line " +
-                        std::to_string(expected.label) + " of module TALLIVOX at address ";
+    std::string start = "\r\n" + std::string(platform::messageText(expected.message)) +
+                        " in line " + std::to_string(expected.label) +
+                        " of module TALLIVOX at address ";
     EXPECT_EQ(report.substr(0, start.size()), start);
     EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   }

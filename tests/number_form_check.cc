@@ -105,7 +105,8 @@ Verdict checkPattern(std::uint32_t bits, std::string& story) {
   if (second == text) return Verdict::Stable;
   std::string third;
   bool settles = rewrite(second, third) && third == second;
-  story = "\"" + text + "\" then \"" + second + "\"" + (settles ? ", which stays" : " then \"" + third + "\"");
+  story = "\"" + text + "\" then \"" + second + "\"" +
+          (settles ? ", which stays" : " then \"" + third + "\"");
   return settles && isPowerOfTen(text) ? Verdict::SettlesLate : Verdict::Unstable;
 }
 
@@ -129,8 +130,8 @@ void work(const Options& options, std::uint64_t samples, std::atomic<std::uint64
       std::lock_guard<std::mutex> lock(totals.shownLock);
       int& shown = verdict == Verdict::SettlesLate ? totals.shownLate : totals.shownFailures;
       if (shown++ < kShownFailures) {
-        std::printf("%s 0x%08X (%.9g): %s\n", verdict == Verdict::SettlesLate ? "late" : "FAIL", bits,
-                    static_cast<double>(std::bit_cast<float>(bits)), story.c_str());
+        std::printf("%s 0x%08X (%.9g): %s\n", verdict == Verdict::SettlesLate ? "late" : "FAIL",
+                    bits, static_cast<double>(std::bit_cast<float>(bits)), story.c_str());
       }
     }
   }
@@ -147,7 +148,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--step N] [--offset K] [--threads T]\n", argv[0]);
     return 2;
   }
-  unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads =
+      options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   std::uint64_t samples =
       std::min(options.count, (kPatterns - options.offset + options.step - 1) / options.step);
 
@@ -155,7 +157,8 @@ int main(int argc, char** argv) {
   Totals totals;
   std::atomic<std::uint64_t> next{0};
   std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back([&] { work(options, samples, next, totals); });
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&] { work(options, samples, next, totals); });
   for (std::thread& thread : pool) thread.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -163,7 +166,8 @@ int main(int argc, char** argv) {
       "number form: %llu finite patterns (every %llu from %llu), %llu settle late, %llu unstable, "
       "%.1f s on %u threads\n",
       static_cast<unsigned long long>(totals.finite.load()),
-      static_cast<unsigned long long>(options.step), static_cast<unsigned long long>(options.offset),
+      static_cast<unsigned long long>(options.step),
+      static_cast<unsigned long long>(options.offset),
       static_cast<unsigned long long>(totals.late.load()),
       static_cast<unsigned long long>(totals.failures.load()), seconds, threads);
   return totals.failures == 0 ? 0 : 1;

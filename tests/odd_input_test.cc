@@ -104,7 +104,8 @@ TEST(OddInput, StatisticsFileOf75LinesLoadsSeventyAndIsSavedWithSeventy) {
   std::string report;
   ASSERT_EQ(run(test, report), 0) << report;
   // Slot 25 becomes the call total, 1 (slot 1).
-  std::string expected = statsFile({{1, statsLine(1, 2)}, {25, statsLine(1, 0)}, {70, statsLine(7, 70)}});
+  std::string expected =
+      statsFile({{1, statsLine(1, 2)}, {25, statsLine(1, 0)}, {70, statsLine(7, 70)}});
   EXPECT_EQ(dir.read("STATS.DAT"), expected);
 }
 
@@ -149,7 +150,9 @@ TEST_P(OddConfiguration, RunsAsTheUsualOne) {
   EXPECT_EQ(dir.read("STATS.DAT"), statsFile({{11, statsLine(4, 10)}, {49, statsLine(1, 0)}}));
   std::string bulletin = dir.read("BULLETIN.BBS");
   std::size_t titles = 0;
-  for (std::size_t at = bulletin.find(c.title); at != std::string::npos; at = bulletin.find(c.title, at + 1)) ++titles;
+  for (std::size_t at = bulletin.find(c.title); at != std::string::npos;
+       at = bulletin.find(c.title, at + 1))
+    ++titles;
   EXPECT_EQ(titles, 3u) << "the title stands in the three title lines";
 }
 

@@ -11,13 +11,12 @@
 // fault the test is skipped with the reason.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,8 +43,10 @@ struct Outcome {
 // output in a file outside dir; as the user nobody when asked (and root).
 Outcome runIn(const ScratchDirectory& dir, const std::string& binary, bool asNobody = false) {
   std::string out = dir.path() + ".out";
-  std::string prefix = asNobody && ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
-  std::string line = "cd '" + dir.path() + "' && " + prefix + binary + " </dev/null >'" + out + "' 2>&1";
+  std::string prefix =
+      asNobody && ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  std::string line =
+      "cd '" + dir.path() + "' && " + prefix + binary + " </dev/null >'" + out + "' 2>&1";
   int raw = std::system(line.c_str());
   Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
   if (FILE* f = std::fopen(out.c_str(), "rb")) {
@@ -99,26 +100,35 @@ struct BoardPaths {
 // A board with every file in place; a path of paths is written into the
 // configuration as given (quote it there when it holds a comma).
 void makeBoard(const ScratchDirectory& dir, const BoardPaths& paths = {}) {
-  dir.write("STATCFG.ZOV", dosLines({"Harbor", "spare", "0", paths.stats, paths.bulletin, "D", paths.log}));
+  dir.write("STATCFG.ZOV",
+            dosLines({"Harbor", "spare", "0", paths.stats, paths.bulletin, "D", paths.log}));
   dir.write("STATS.DAT", oldStats());
   dir.write("BULLETIN.BBS", kOldBulletin);
   dir.write("ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
 }
 
 // The report for message at label, and nothing else after the status lines.
-::testing::AssertionResult reportsOnce(const Outcome& outcome, const std::string& message, int label) {
-  std::string report = "\r\n" + message + " in line " + std::to_string(label) + " of module TALLIVOX at address ";
+::testing::AssertionResult reportsOnce(const Outcome& outcome, const std::string& message,
+                                       int label) {
+  std::string report =
+      "\r\n" + message + " in line " + std::to_string(label) + " of module TALLIVOX at address ";
   std::size_t at = outcome.output.find(report);
-  if (outcome.status != 1) return ::testing::AssertionFailure() << "status " << outcome.status << ":\n" << outcome.output;
-  if (at == std::string::npos) return ::testing::AssertionFailure() << "no \"" << message << "\" at " << label << " in:\n" << outcome.output;
-  if (outcome.output.size() != at + report.size() + 11) return ::testing::AssertionFailure() << "more after the report:\n" << outcome.output;
+  if (outcome.status != 1)
+    return ::testing::AssertionFailure() << "status " << outcome.status << ":\n" << outcome.output;
+  if (at == std::string::npos)
+    return ::testing::AssertionFailure() << "no \"" << message << "\" at " << label << " in:\n"
+                                         << outcome.output;
+  if (outcome.output.size() != at + report.size() + 11)
+    return ::testing::AssertionFailure() << "more after the report:\n" << outcome.output;
   return ::testing::AssertionSuccess();
 }
 
 // The save step's label, from the day the run was made (4190 on the 1st).
-int saveLabel(const platform::CalendarDate& before, const platform::CalendarDate& after, const Outcome& outcome) {
+int saveLabel(const platform::CalendarDate& before, const platform::CalendarDate& after,
+              const Outcome& outcome) {
   int label = before.day == 1 ? 4190 : 4191;
-  if (after.day != before.day && outcome.output.find(" in line " + std::to_string(label)) == std::string::npos)
+  if (after.day != before.day &&
+      outcome.output.find(" in line " + std::to_string(label)) == std::string::npos)
     label = after.day == 1 ? 4190 : 4191;  // the run straddled midnight
   return label;
 }
@@ -133,7 +143,8 @@ class SmallFileSystem {
     ::mkdir(path_.c_str(), 0755);
     if (::geteuid() != 0) {
       reason_ = "mounting a small tmpfs needs root";
-    } else if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+    } else if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64k,mode=0755") != 0) {
       reason_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
     } else {
       mounted_ = true;
@@ -250,7 +261,9 @@ int logtallyLabel(Target target) {
 std::vector<PathCase> pathCases() {
   std::vector<PathCase> cases;
   for (Target target : {Target::Stats, Target::Bulletin, Target::Log}) {
-    const char* what = target == Target::Stats ? "Stats" : target == Target::Bulletin ? "Bulletin" : "Log";
+    const char* what = target == Target::Stats      ? "Stats"
+                       : target == Target::Bulletin ? "Bulletin"
+                                                    : "Log";
     auto add = [&](const std::string& kind, std::string path, const char* message) {
       cases.push_back({what + kind, target, std::move(path), message});
     };
@@ -281,7 +294,9 @@ TEST_P(UnusablePath, EndsTheRunAndChangesNothing) {
   const PathCase& c = GetParam();
   ScratchDirectory dir;
   BoardPaths paths;
-  (c.target == Target::Stats ? paths.stats : c.target == Target::Bulletin ? paths.bulletin : paths.log) = c.path;
+  (c.target == Target::Stats      ? paths.stats
+   : c.target == Target::Bulletin ? paths.bulletin
+                                  : paths.log) = c.path;
   makeBoard(dir, paths);
   std::filesystem::create_directory(dir.pathOf("SUBDIR"));
   std::string listing = dir.listing();
@@ -329,14 +344,19 @@ class AsOrdinaryUser : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) return;  // already an ordinary user
-    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "setpriv (util-linux) is not installed";
     const passwd* nobody = ::getpwnam("nobody");
     const group* nogroup = ::getgrnam("nogroup");
     if (nobody == nullptr || nogroup == nullptr) GTEST_SKIP() << "no user nobody or group nogroup";
     uid_ = nobody->pw_uid;
     gid_ = nogroup->gr_gid;
-    std::string probe = std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x ") + LOGTALLY_BINARY;
-    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "nobody cannot run " << LOGTALLY_BINARY << " (a directory on its path is closed)";
+    std::string probe =
+        std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x ") +
+        LOGTALLY_BINARY;
+    if (std::system(probe.c_str()) != 0)
+      GTEST_SKIP() << "nobody cannot run " << LOGTALLY_BINARY
+                   << " (a directory on its path is closed)";
   }
   // Hands the board to the user who runs the programs.
   void handOver(const ScratchDirectory& dir) {
