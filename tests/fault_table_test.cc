@@ -30,8 +30,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
