@@ -90,6 +90,19 @@ struct TestHost {
   platform::Host host;
 };
 
+#ifdef LOGTALLY_BINARY
+// Runs logtally on a copy of the bundled example board inside dir and returns
+// the path of the bulletin it wrote (empty when the run failed).
+inline std::string writeExampleBulletin(const ScratchDirectory& dir) {
+  std::string board = dir.pathOf("board");
+  std::filesystem::copy(TEST_DATA_DIR "/../../examples/board", board,
+                        std::filesystem::copy_options::recursive);
+  std::string run = "cd '" + board + "' && " LOGTALLY_BINARY " </dev/null >/dev/null";
+  if (std::system(run.c_str()) != 0) return "";
+  return board + "/BULLETIN.BBS";
+}
+#endif
+
 // Lines joined with CR LF after each, as a DOS editor saves them.
 inline std::string dosLines(std::initializer_list<std::string> lines) {
   std::string text;

@@ -128,6 +128,53 @@ TEST(ViewerInChromium, SampleBulletinHasThreeScreensOfEightyColumnsAndPaletteBar
   EXPECT_EQ(bothShares, 31);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& pattern) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1))
+    ++n;
+  return n;
+}
+
+// The example board's bulletin, as a new user's first run writes it: the
+// browser's page must hold a magenta-on-green run for every bar whose shares
+// overlap ("@25@" and an upper half block in the file) and a green run for
+// every year-to-date excess ("@02@" and a lower half block).
+TEST(ViewerInChromium, ExampleBoardBulletinShowsItsBarsInThePaletteColours) {
+  if (!haveChromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
+  ScratchDirectory dir;
+  std::string bulletin = testing_support::writeExampleBulletin(dir);
+  ASSERT_FALSE(bulletin.empty());
+  std::string page = dir.pathOf("example.html");
+  ASSERT_EQ(std::system((std::string(BULLETINVIEW_BINARY) + " --html '" + bulletin + "' >'" +
+                         page + "'")
+                            .c_str()),
+            0);
+  std::string dom = capture("timeout 120 chromium " + chromiumFlags(dir) + " --dump-dom 'file://" +
+                            page + "' 2>/dev/null");
+  ASSERT_NE(dom.find("</html>"), std::string::npos) << "no document from chromium:\n" << dom;
+
+  std::vector<std::vector<std::string>> screens = screensOf(dom);
+  ASSERT_EQ(screens.size(), 3u);
+  for (std::size_t s = 0; s < 3; ++s) {
+    for (std::size_t r = 0; r < screens[s].size(); ++r)
+      EXPECT_EQ(codePoints(screens[s][r]), 80u) << "screen " << s + 1 << " row " << r + 1;
+  }
+  std::string bytes = dir.read("board/BULLETIN.BBS");
+  std::map<std::string, std::string> foregrounds = classColors(dom, "color");
+  std::map<std::string, std::string> backgrounds = classColors(dom, "background-color");
+  std::size_t bothShares = 0, yearOnly = 0;
+  std::regex cell("<span class=\"([a-z0-9]+) ([a-z0-9]+)\">(▀|▄)");
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), cell); it != std::sregex_iterator();
+       ++it) {
+    const std::string fg = foregrounds[(*it)[1].str()], bg = backgrounds[(*it)[2].str()];
+    if ((*it)[3].str() == "▀" && fg == "#AA00AA" && bg == "#00AA00") ++bothShares;
+    if ((*it)[3].str() == "▄" && fg == "#00AA00" && bg == "#000000") ++yearOnly;
+  }
+  EXPECT_EQ(bothShares, occurrences(bytes, "@25@\xDF"));
+  EXPECT_EQ(yearOnly, occurrences(bytes, "@02@\xDC"));
+  EXPECT_GT(bothShares, 10u);
+}
+
 TEST(ViewerInChromium, ScreenshotScriptSizesThePictureToThePage) {
   if (!haveChromium()) GTEST_SKIP() << "chromium is not installed (Debian package chromium)";
   ScratchDirectory dir;

@@ -1,4 +1,4 @@
-// The sample bulletin on a real terminal emulator: bulletinview runs in a
+// A bulletin on a real terminal emulator: bulletinview runs in a
 // detached 80 x 50 tmux session, as a reader would run it, with colours and
 // the wait at each pause. The pane is read back as text and the box frames
 // must stand unbroken in columns 1, 40 and 78, whatever the escape sequences
@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -106,9 +108,8 @@ std::string times(int n, const std::string& glyph) {
   return text;
 }
 
-TEST(ViewerOnTerminal, WaitsAtEachPauseAndDrawsUnbrokenFrames) {
-  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
-  TmuxSession tmux(std::string(BULLETINVIEW_BINARY) + " --date 03-12-2026 '" + kSample +
+void viewWaitingAtEachPause(const std::string& bulletin) {
+  TmuxSession tmux(std::string(BULLETINVIEW_BINARY) + " --date 03-12-2026 '" + bulletin +
                    "'; echo END-OF-VIEW; sleep 60");
   ASSERT_TRUE(tmux.started());
   ASSERT_TRUE(tmux.waitFor("Press any key"));
@@ -153,6 +154,19 @@ TEST(ViewerOnTerminal, WaitsAtEachPauseAndDrawsUnbrokenFrames) {
   EXPECT_EQ(columnOf(lines, top, bottom, 40), "╤" + times(12, V) + " ");
   EXPECT_EQ(columnOf(lines, top, bottom, 78), "╕" + times(12, V) + "╛");
   EXPECT_EQ(lines.at(bottom + 1), "END-OF-VIEW");
+}
+
+TEST(ViewerOnTerminal, SampleWaitsAtEachPauseAndDrawsUnbrokenFrames) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+  viewWaitingAtEachPause(kSample);
+}
+
+TEST(ViewerOnTerminal, ExampleBoardBulletinDrawsUnbrokenFrames) {
+  if (!haveTmux()) GTEST_SKIP() << "tmux is not installed (Debian package tmux)";
+  testing_support::ScratchDirectory dir;
+  std::string bulletin = testing_support::writeExampleBulletin(dir);
+  ASSERT_FALSE(bulletin.empty());
+  viewWaitingAtEachPause(bulletin);
 }
 
 }  // namespace
