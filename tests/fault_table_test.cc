@@ -45,6 +45,8 @@
 
 namespace {
 
+using testing_support::statsLine;
+
 using platform::ErrorMessage;
 using testing_support::dosLines;
 using testing_support::ScratchDirectory;
@@ -71,12 +73,6 @@ const Scenario kScenarios[] = {
     {"LogtallyFirstAsUser", Program::Logtally, {2026, 3, 1}, true},
     {"Tallyclear", Program::Tallyclear, {2026, 3, 5}, false},
 };
-
-std::string statsLine(long month, long yearToDate) {
-  std::string line = " " + std::to_string(month) + " ";
-  line += std::string(14 - line.size() % 14, ' ');
-  return line + " " + std::to_string(yearToDate) + " \r\n";
-}
 
 // Month counts only: slot 11 (dropped) holds 3, slot 3 (9600 bps) 2.
 std::string oldStats() {

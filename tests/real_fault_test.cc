@@ -31,38 +31,18 @@
 
 namespace {
 
+using testing_support::statsLine;
+
 using testing_support::dosLines;
 using testing_support::ScratchDirectory;
 
-struct Outcome {
-  int status;
-  std::string output;
-};
-
 // Runs the program in dir with standard input from /dev/null and standard
 // output in a file outside dir; as the user nobody when asked (and root).
-Outcome runIn(const ScratchDirectory& dir, const std::string& binary, bool asNobody = false) {
-  std::string out = dir.path() + ".out";
+testing_support::ProgramRun runProgram(const ScratchDirectory& dir, const std::string& binary,
+                                       bool asNobody = false) {
   std::string prefix =
       asNobody && ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
-  std::string line =
-      "cd '" + dir.path() + "' && " + prefix + binary + " </dev/null >'" + out + "' 2>&1";
-  int raw = std::system(line.c_str());
-  Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
-  if (FILE* f = std::fopen(out.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) outcome.output.append(buffer, n);
-    std::fclose(f);
-  }
-  std::remove(out.c_str());
-  return outcome;
-}
-
-std::string statsLine(long month, long yearToDate) {
-  std::string line = " " + std::to_string(month) + " ";
-  line += std::string(14 - line.size() % 14, ' ');
-  return line + " " + std::to_string(yearToDate) + " \r\n";
+  return testing_support::runIn(dir, prefix + binary);
 }
 
 // Slot 11 (dropped) holds 3 for the month and 10 for the year.
@@ -108,8 +88,8 @@ void makeBoard(const ScratchDirectory& dir, const BoardPaths& paths = {}) {
 }
 
 // The report for message at label, and nothing else after the status lines.
-::testing::AssertionResult reportsOnce(const Outcome& outcome, const std::string& message,
-                                       int label) {
+::testing::AssertionResult reportsOnce(const testing_support::ProgramRun& outcome,
+                                       const std::string& message, int label) {
   std::string report =
       "\r\n" + message + " in line " + std::to_string(label) + " of module TALLIVOX at address ";
   std::size_t at = outcome.output.find(report);
@@ -125,7 +105,7 @@ void makeBoard(const ScratchDirectory& dir, const BoardPaths& paths = {}) {
 
 // The save step's label, from the day the run was made (4190 on the 1st).
 int saveLabel(const platform::CalendarDate& before, const platform::CalendarDate& after,
-              const Outcome& outcome) {
+              const testing_support::ProgramRun& outcome) {
   int label = before.day == 1 ? 4190 : 4191;
   if (after.day != before.day &&
       outcome.output.find(" in line " + std::to_string(label)) == std::string::npos)
@@ -194,7 +174,7 @@ TEST(FullDisk, SaveKeepsTheOldStatisticsAndTheNextRunGoesThrough) {
   ASSERT_TRUE(full.fill());
 
   platform::CalendarDate before = platform::localDate();
-  Outcome failed = runIn(dir, LOGTALLY_BINARY);
+  testing_support::ProgramRun failed = runProgram(dir, LOGTALLY_BINARY);
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(failed, "Disk full", saveLabel(before, after, failed)));
   EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
@@ -203,7 +183,7 @@ TEST(FullDisk, SaveKeepsTheOldStatisticsAndTheNextRunGoesThrough) {
 
   full.makeRoom();
   platform::CalendarDate today = platform::localDate();
-  Outcome next = runIn(dir, LOGTALLY_BINARY);
+  testing_support::ProgramRun next = runProgram(dir, LOGTALLY_BINARY);
   EXPECT_EQ(next.status, 0) << next.output;
   EXPECT_EQ(dir.read("full/STATS.DAT"), statsAfterOneDrop(today));
   EXPECT_EQ(full.entryCount(), 1u);
@@ -217,7 +197,7 @@ TEST(FullDisk, BulletinKeepsTheOldOneAndTheStatisticsAreNotSaved) {
   dir.write("full/BULLETIN.BBS", kOldBulletin);
   ASSERT_TRUE(full.fill());
 
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY);
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY);
   // The first block of page one cannot be written.
   EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1890));
   EXPECT_EQ(dir.read("full/BULLETIN.BBS"), kOldBulletin);
@@ -233,7 +213,7 @@ TEST(FullDisk, TallyclearKeepsTheOldStatistics) {
   dir.write("full/STATS.DAT", oldStats());
   ASSERT_TRUE(full.fill());
 
-  Outcome outcome = runIn(dir, TALLYCLEAR_BINARY);
+  testing_support::ProgramRun outcome = runProgram(dir, TALLYCLEAR_BINARY);
   // The first of the file's three blocks fills while the lines are written.
   EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1100));
   EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
@@ -301,14 +281,14 @@ TEST_P(UnusablePath, EndsTheRunAndChangesNothing) {
   std::filesystem::create_directory(dir.pathOf("SUBDIR"));
   std::string listing = dir.listing();
 
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY);
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY);
   EXPECT_TRUE(reportsOnce(outcome, c.message, logtallyLabel(c.target)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
   EXPECT_EQ(dir.listing(), listing);
 
   if (c.target == Target::Stats) {
-    Outcome cleared = runIn(dir, TALLYCLEAR_BINARY);
+    testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
     EXPECT_TRUE(reportsOnce(cleared, c.message, 1100));
     EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
     EXPECT_EQ(dir.listing(), listing);
@@ -327,13 +307,13 @@ TEST(ReadOnly, StatisticsWithoutAWriteBitAreNotSaved) {
   ::chmod(dir.pathOf("STATS.DAT").c_str(), 0444);
 
   platform::CalendarDate before = platform::localDate();
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY);
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY);
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
 
-  Outcome cleared = runIn(dir, TALLYCLEAR_BINARY);
+  testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
   EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
@@ -377,14 +357,14 @@ TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
   ::chmod(dir.pathOf("STATS.DAT").c_str(), 0444);
 
   platform::CalendarDate before = platform::localDate();
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY, true);
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin);
   EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
 
-  Outcome cleared = runIn(dir, TALLYCLEAR_BINARY, true);
+  testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY, true);
   EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
@@ -395,7 +375,7 @@ TEST_F(AsOrdinaryUser, ReadOnlyBulletinIsNotReplaced) {
   handOver(dir);
   ::chmod(dir.pathOf("BULLETIN.BBS").c_str(), 0444);
 
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY, true);
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1890));
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
@@ -408,7 +388,7 @@ TEST_F(AsOrdinaryUser, UnreadableStatisticsStopTheLoad) {
   handOver(dir);
   ::chmod(dir.pathOf("STATS.DAT").c_str(), 0000);
 
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY, true);
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1100));
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
   ::chmod(dir.pathOf("STATS.DAT").c_str(), 0644);
