@@ -65,7 +65,9 @@ std::string matchEntry(SystemCalls& calls, const std::string& directory, std::st
   std::vector<std::string> entries;
   // Taking the name as written here could make a second file beside the one meant.
   if (!calls.listDirectory(directory.empty() ? "." : directory.c_str(), entries)) {
-    raise(ErrorMessage::PathFileAccessError);
+    // Listing needs a handle, as opening the file would.
+    raise(errno == EMFILE || errno == ENFILE ? ErrorMessage::TooManyFiles
+                                             : ErrorMessage::PathFileAccessError);
   }
   const std::string* best = nullptr;
   for (const std::string& entry : entries) {

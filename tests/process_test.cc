@@ -11,30 +11,8 @@
 namespace {
 
 using testing_support::dosLines;
+using testing_support::runIn;
 using testing_support::ScratchDirectory;
-
-struct Outcome {
-  int status;
-  std::string output;
-};
-
-// Runs command in dir with standard input from /dev/null and standard output
-// captured in a file outside dir.
-Outcome runIn(const ScratchDirectory& dir, const std::string& command) {
-  std::string out = dir.path() + ".out";
-  std::string line = "cd '" + dir.path() + "' && " + command + " </dev/null >'" + out + "' 2>&1";
-  int raw = std::system(line.c_str());
-  Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ""};
-  FILE* f = std::fopen(out.c_str(), "rb");
-  if (f) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) outcome.output.append(buffer, n);
-    std::fclose(f);
-    std::remove(out.c_str());
-  }
-  return outcome;
-}
 
 bool haveFaketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
 
@@ -53,7 +31,7 @@ const std::string kZeroStats = [] {
 
 TEST(Process, LogtallyInAnEmptyDirectory) {
   ScratchDirectory dir;
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY);
+  testing_support::ProgramRun outcome = runIn(dir, LOGTALLY_BINARY);
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(maskAddress(outcome.output),
             "TALLIVOX by Zarvoquint\nScanning: ACTIVITY.001\n"
@@ -67,7 +45,7 @@ TEST(Process, CompleteRunWritesPlainStatusLines) {
             dosLines({"Harbor", "x", "0", "STATS.DAT", "BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
   dir.write("STATS.DAT", kZeroStats);
   dir.write("ACTIVITY.LOG", dosLines({"03 [1] - Sun 9600 bps DROP"}));
-  Outcome outcome = runIn(dir, LOGTALLY_BINARY);
+  testing_support::ProgramRun outcome = runIn(dir, LOGTALLY_BINARY);
   EXPECT_EQ(outcome.status, 0);
   // "Saving Monthly Statistic Data" appears only on the first of a month.
   std::string expected =
@@ -92,7 +70,8 @@ TEST(Process, FirstOfJanuaryClearsTheYear) {
   stats.replace(10 * 19, 19, " 3 " + std::string(11, ' ') + " 10 \r\n");
   dir.write("STATS.DAT", stats);
   dir.write("ACTIVITY.LOG", dosLines({"08 [2] - DROP"}));
-  Outcome outcome = runIn(dir, std::string("faketime '2027-01-01 10:00:00' ") + LOGTALLY_BINARY);
+  testing_support::ProgramRun outcome =
+      runIn(dir, std::string("faketime '2027-01-01 10:00:00' ") + LOGTALLY_BINARY);
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("Saving Monthly Statistic Data\n"), std::string::npos)
       << outcome.output;
@@ -106,13 +85,13 @@ TEST(Process, FirstOfJanuaryClearsTheYear) {
 TEST(Process, TallyclearCreatesTheFileAndReportsAMissingDirectory) {
   ScratchDirectory dir;
   dir.write("STATCFG.ZOV", dosLines({"Harbor", "x", "0", "STATS.DAT", "B", "D", "L"}));
-  Outcome made = runIn(dir, TALLYCLEAR_BINARY);
+  testing_support::ProgramRun made = runIn(dir, TALLYCLEAR_BINARY);
   EXPECT_EQ(made.status, 0);
   EXPECT_EQ(made.output, "TALLIVOX by Zarvoquint\n");
   EXPECT_EQ(dir.read("STATS.DAT"), kZeroStats);
 
   dir.write("STATCFG.ZOV", dosLines({"Harbor", "x", "0", "NOWHERE\\STATS.DAT", "B", "D", "L"}));
-  Outcome failed = runIn(dir, TALLYCLEAR_BINARY);
+  testing_support::ProgramRun failed = runIn(dir, TALLYCLEAR_BINARY);
   EXPECT_EQ(failed.status, 1);
   EXPECT_EQ(maskAddress(failed.output),
             "TALLIVOX by Zarvoquint\n"

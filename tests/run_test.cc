@@ -17,14 +17,8 @@ namespace {
 
 using testing_support::dosLines;
 using testing_support::ScratchDirectory;
+using testing_support::statsLine;
 using testing_support::TestHost;
-
-// One statistics-file line for whole counts: " m ", blanks to column 14, " y ", CR LF.
-std::string statsLine(long month, long yearToDate) {
-  std::string line = " " + std::to_string(month) + " ";
-  line += std::string(14 - line.size() % 14, ' ');
-  return line + " " + std::to_string(yearToDate) + " \r\n";
-}
 
 std::string statsFile(const std::map<int, std::pair<long, long>>& slots) {
   std::string file;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +91,52 @@ struct TestHost {
   platform::CalendarDate date;
   platform::Host host;
 };
+
+// Everything a shell command writes to its standard output.
+inline std::string captureOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The bytes of a file, which is removed afterwards.
+inline std::string takeFile(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  return bytes;
+}
+
+struct ProgramRun {
+  int status;  // -1 when the program did not exit normally
+  std::string output;
+};
+
+// Runs a shell command in dir as the BBS host runs the programs: standard
+// input from /dev/null, standard output (and errors) into a file outside dir.
+inline ProgramRun runIn(const ScratchDirectory& dir, const std::string& command) {
+  std::string out = dir.path() + ".out";
+  std::string line = "cd '" + dir.path() + "' && " + command + " </dev/null >'" + out + "' 2>&1";
+  int raw = std::system(line.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, takeFile(out)};
+}
+
+// One statistics-file line for whole counts: " m ", blanks to column 14, " y ", CR LF.
+inline std::string statsLine(long month, long yearToDate) {
+  std::string line = " " + std::to_string(month) + " ";
+  line += std::string(14 - line.size() % 14, ' ');
+  return line + " " + std::to_string(yearToDate) + " \r\n";
+}
 
 #ifdef LOGTALLY_BINARY
 // Runs logtally on a copy of the bundled example board inside dir and returns

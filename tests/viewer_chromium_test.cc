@@ -20,17 +20,6 @@ const std::string kSample = TEST_DATA_DIR "/viewer/sample.bbs";
 
 bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
 
-std::string capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 std::string chromiumFlags(const ScratchDirectory& dir) {
   std::string flags =
       "--headless --disable-gpu --no-first-run --disable-background-networking "
@@ -93,8 +82,8 @@ TEST(ViewerInChromium, SampleBulletinHasThreeScreensOfEightyColumnsAndPaletteBar
                          kSample + "' >'" + page + "'")
                             .c_str()),
             0);
-  std::string dom = capture("timeout 120 chromium " + chromiumFlags(dir) + " --dump-dom 'file://" +
-                            page + "' 2>/dev/null");
+  std::string dom = testing_support::captureOutput("timeout 120 chromium " + chromiumFlags(dir) +
+                                                   " --dump-dom 'file://" + page + "' 2>/dev/null");
   ASSERT_NE(dom.find("</html>"), std::string::npos) << "no document from chromium:\n" << dom;
 
   EXPECT_NE(dom.find("<title>" + kSample + "</title>"), std::string::npos);
@@ -130,7 +119,8 @@ TEST(ViewerInChromium, SampleBulletinHasThreeScreensOfEightyColumnsAndPaletteBar
 
 std::size_t occurrences(const std::string& text, const std::string& pattern) {
   std::size_t n = 0;
-  for (std::size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1))
+  for (std::size_t at = text.find(pattern); at != std::string::npos;
+       at = text.find(pattern, at + 1))
     ++n;
   return n;
 }
@@ -145,12 +135,12 @@ TEST(ViewerInChromium, ExampleBoardBulletinShowsItsBarsInThePaletteColours) {
   std::string bulletin = testing_support::writeExampleBulletin(dir);
   ASSERT_FALSE(bulletin.empty());
   std::string page = dir.pathOf("example.html");
-  ASSERT_EQ(std::system((std::string(BULLETINVIEW_BINARY) + " --html '" + bulletin + "' >'" +
-                         page + "'")
-                            .c_str()),
-            0);
-  std::string dom = capture("timeout 120 chromium " + chromiumFlags(dir) + " --dump-dom 'file://" +
-                            page + "' 2>/dev/null");
+  ASSERT_EQ(
+      std::system((std::string(BULLETINVIEW_BINARY) + " --html '" + bulletin + "' >'" + page + "'")
+                      .c_str()),
+      0);
+  std::string dom = testing_support::captureOutput("timeout 120 chromium " + chromiumFlags(dir) +
+                                                   " --dump-dom 'file://" + page + "' 2>/dev/null");
   ASSERT_NE(dom.find("</html>"), std::string::npos) << "no document from chromium:\n" << dom;
 
   std::vector<std::vector<std::string>> screens = screensOf(dom);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 TEST(ManPages, FormatWithoutWarnings) {
@@ -13,13 +15,7 @@ TEST(ManPages, FormatWithoutWarnings) {
   for (const char* page : {"logtally.1", "tallyclear.1", "bulletinview.1"}) {
     std::string command =
         std::string("groff -man -ww -z '") + MAN_PAGE_DIR + "/" + page + "' 2>&1; echo status=$?";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[4096];
-      std::size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-      ::pclose(pipe);
-    }
+    std::string out = testing_support::captureOutput(command);
     EXPECT_EQ(out, "status=0\n") << page;
   }
 }

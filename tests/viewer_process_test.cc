@@ -19,24 +19,13 @@ struct Outcome {
   std::string err;
 };
 
-std::string slurp(const std::string& path) {
-  std::string bytes;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-  }
-  std::remove(path.c_str());
-  return bytes;
-}
-
 Outcome run(const ScratchDirectory& dir, const std::string& arguments) {
   std::string out = dir.path() + ".out", err = dir.path() + ".err";
   std::string line = "cd '" + dir.path() + "' && " BULLETINVIEW_BINARY " " + arguments +
                      " </dev/null >'" + out + "' 2>'" + err + "'";
   int raw = std::system(line.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing_support::takeFile(out),
+          testing_support::takeFile(err)};
 }
 
 TEST(ViewerProcess, FileProblemsExitWithOne) {

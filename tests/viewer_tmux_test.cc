@@ -20,17 +20,6 @@ const std::string kSample = TEST_DATA_DIR "/viewer/sample.bbs";
 
 bool haveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-std::string capture(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // A tmux server of our own, so no user's configuration or sessions take part.
 class TmuxSession {
  public:
@@ -46,7 +35,7 @@ class TmuxSession {
   bool started() const { return started_; }
   // The whole pane with its history, one string per line.
   std::vector<std::string> lines() const {
-    std::string text = capture(tmux_ + " capture-pane -p -S - -E - -t 0");
+    std::string text = testing_support::captureOutput(tmux_ + " capture-pane -p -S - -E - -t 0");
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)

@@ -1,0 +1,398 @@
+// Real faults, met by the built programs as the BBS host runs them (no
+// arguments, standard output to a file): a full file system, a missing
+// directory, a directory where a file should be, unusable names, a device,
+// an empty path, read-only files. Each run must end with the one fatal error
+// report for its cause and step, exit status 1, and leave the statistics
+// file and the bulletin as they were, with no temporary beside them.
+//
+// The full file system is a small tmpfs that the test mounts, which needs
+// root; read-only files are met as an ordinary user ("nobody" through
+// setpriv when the tests run as root). Where the machine cannot provide the
+// fault the test is skipped with the reason.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/system_date.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::statsLine;
+
+using testing_support::dosLines;
+using testing_support::ScratchDirectory;
+
+// Runs the program in dir with standard input from /dev/null and standard
+// output in a file outside dir; as the user nobody when asked (and root).
+testing_support::ProgramRun runProgram(const ScratchDirectory& dir, const std::string& binary,
+                                       bool asNobody = false) {
+  std::string prefix =
+      asNobody && ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  return testing_support::runIn(dir, prefix + binary);
+}
+
+// Slot 11 (dropped) holds 3 for the month and 10 for the year.
+std::string oldStats() {
+  std::string file;
+  for (int slot = 1; slot <= 70; ++slot) file += slot == 11 ? statsLine(3, 10) : statsLine(0, 0);
+  return file;
+}
+
+// The statistics file after a saving run over the log of one "DROP" line at
+// 14:00 (slots 11 and 49): on the 1st the month goes into the year (and in
+// January the year starts afresh), on other days the month is kept ("D").
+std::string statsAfterOneDrop(const platform::CalendarDate& today) {
+  std::string file;
+  for (int slot = 1; slot <= 70; ++slot) {
+    long month = slot == 11 ? 4 : slot == 49 ? 1 : 0;
+    long yearToDate = slot == 11 ? 10 : 0;
+    if (today.day == 1) {
+      yearToDate = today.month == 1 ? 0 : yearToDate + month;
+      month = 0;
+    }
+    file += statsLine(month, yearToDate);
+  }
+  return file;
+}
+
+const std::string kOldBulletin = "old bulletin\r\n";
+
+struct BoardPaths {
+  std::string stats = "STATS.DAT";
+  std::string bulletin = "BULLETIN.BBS";
+  std::string log = "ACTIVITY.LOG";
+};
+
+// A board with every file in place; a path of paths is written into the
+// configuration as given (quote it there when it holds a comma).
+void makeBoard(const ScratchDirectory& dir, const BoardPaths& paths = {}) {
+  dir.write("STATCFG.ZOV",
+            dosLines({"Harbor", "spare", "0", paths.stats, paths.bulletin, "D", paths.log}));
+  dir.write("STATS.DAT", oldStats());
+  dir.write("BULLETIN.BBS", kOldBulletin);
+  dir.write("ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
+}
+
+// The report for message at label, and nothing else after the status lines.
+::testing::AssertionResult reportsOnce(const testing_support::ProgramRun& outcome,
+                                       const std::string& message, int label) {
+  std::string report =
+      "\r\n" + message + " in line " + std::to_string(label) + " of module TALLIVOX at address ";
+  std::size_t at = outcome.output.find(report);
+  if (outcome.status != 1)
+    return ::testing::AssertionFailure() << "status " << outcome.status << ":\n" << outcome.output;
+  if (at == std::string::npos)
+    return ::testing::AssertionFailure() << "no \"" << message << "\" at " << label << " in:\n"
+                                         << outcome.output;
+  if (outcome.output.size() != at + report.size() + 11)
+    return ::testing::AssertionFailure() << "more after the report:\n" << outcome.output;
+  return ::testing::AssertionSuccess();
+}
+
+// The save step's label, from the day the run was made (4190 on the 1st).
+int saveLabel(const platform::CalendarDate& before, const platform::CalendarDate& after,
+              const testing_support::ProgramRun& outcome) {
+  int label = before.day == 1 ? 4190 : 4191;
+  if (after.day != before.day &&
+      outcome.output.find(" in line " + std::to_string(label)) == std::string::npos)
+    label = after.day == 1 ? 4190 : 4191;  // the run straddled midnight
+  return label;
+}
+
+// ---------------------------------------------------------------------------
+// A full file system.
+
+// A tmpfs of a few pages mounted on dir/name for the life of the object.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const ScratchDirectory& dir, const std::string& name) : path_(dir.pathOf(name)) {
+    ::mkdir(path_.c_str(), 0755);
+    if (::geteuid() != 0) {
+      reason_ = "mounting a small tmpfs needs root";
+    } else if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       "size=64k,mode=0755") != 0) {
+      reason_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& reason() const { return reason_; }
+
+  // Fills what is left with one file; true when the file system is then full.
+  bool fill() {
+    int fd = ::open((path_ + "/FILLER").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    std::vector<char> block(4096, 'x');
+    int error = 0;
+    for (int i = 0; i < 1000 && error == 0; ++i) {
+      if (::write(fd, block.data(), block.size()) < 0) error = errno;
+    }
+    ::close(fd);
+    return error == ENOSPC;
+  }
+  void makeRoom() { ::unlink((path_ + "/FILLER").c_str()); }
+
+  std::size_t entryCount() const {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_)) ++count;
+    return count;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+TEST(FullDisk, SaveKeepsTheOldStatisticsAndTheNextRunGoesThrough) {
+  ScratchDirectory dir;
+  SmallFileSystem full(dir, "full");
+  if (!full.mounted()) GTEST_SKIP() << full.reason();
+  makeBoard(dir, {.stats = "FULL\\STATS.DAT"});
+  dir.write("full/STATS.DAT", oldStats());
+  ASSERT_TRUE(full.fill());
+
+  platform::CalendarDate before = platform::localDate();
+  testing_support::ProgramRun failed = runProgram(dir, LOGTALLY_BINARY);
+  platform::CalendarDate after = platform::localDate();
+  EXPECT_TRUE(reportsOnce(failed, "Disk full", saveLabel(before, after, failed)));
+  EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
+  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin) << "the bulletin is written before the save";
+
+  full.makeRoom();
+  platform::CalendarDate today = platform::localDate();
+  testing_support::ProgramRun next = runProgram(dir, LOGTALLY_BINARY);
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(dir.read("full/STATS.DAT"), statsAfterOneDrop(today));
+  EXPECT_EQ(full.entryCount(), 1u);
+}
+
+TEST(FullDisk, BulletinKeepsTheOldOneAndTheStatisticsAreNotSaved) {
+  ScratchDirectory dir;
+  SmallFileSystem full(dir, "full");
+  if (!full.mounted()) GTEST_SKIP() << full.reason();
+  makeBoard(dir, {.bulletin = "FULL\\BULLETIN.BBS"});
+  dir.write("full/BULLETIN.BBS", kOldBulletin);
+  ASSERT_TRUE(full.fill());
+
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY);
+  // The first block of page one cannot be written.
+  EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1890));
+  EXPECT_EQ(dir.read("full/BULLETIN.BBS"), kOldBulletin);
+  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+}
+
+TEST(FullDisk, TallyclearKeepsTheOldStatistics) {
+  ScratchDirectory dir;
+  SmallFileSystem full(dir, "full");
+  if (!full.mounted()) GTEST_SKIP() << full.reason();
+  makeBoard(dir, {.stats = "FULL\\STATS.DAT"});
+  dir.write("full/STATS.DAT", oldStats());
+  ASSERT_TRUE(full.fill());
+
+  testing_support::ProgramRun outcome = runProgram(dir, TALLYCLEAR_BINARY);
+  // The first of the file's three blocks fills while the lines are written.
+  EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1100));
+  EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
+  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+}
+
+// ---------------------------------------------------------------------------
+// Paths that name no usable file.
+
+enum class Target { Stats, Bulletin, Log };
+
+struct PathCase {
+  std::string name;
+  Target target;
+  std::string path;  // as written in the configuration
+  std::string message;
+};
+
+// Labels: loading the statistics 1100, opening the log 1200, writing the
+// bulletin 1890; tallyclear writes the statistics at 1100.
+int logtallyLabel(Target target) {
+  return target == Target::Stats ? 1100 : target == Target::Log ? 1200 : 1890;
+}
+
+std::vector<PathCase> pathCases() {
+  std::vector<PathCase> cases;
+  for (Target target : {Target::Stats, Target::Bulletin, Target::Log}) {
+    const char* what = target == Target::Stats      ? "Stats"
+                       : target == Target::Bulletin ? "Bulletin"
+                                                    : "Log";
+    auto add = [&](const std::string& kind, std::string path, const char* message) {
+      cases.push_back({what + kind, target, std::move(path), message});
+    };
+    add("MissingDirectory", "NOWHERE\\FILE.DAT", "Path not found");
+    add("FileAsDirectory", "ACTIVITY.LOG\\FILE.DAT", "Path not found");
+    add("IsADirectory", "SUBDIR", "Path/File access error");
+    add("Printer", "LPT1:", "Device unavailable");
+    add("ConsoleInSmallLetters", "cons:", "Device unavailable");
+    add("SecondSerialPort", "COM2:NAME", "Device unavailable");
+    add("Empty", "", "Bad file name or number");
+    // Every character that makes a name unusable, inside an otherwise fine name.
+    const std::string bad = std::string("\x01\x1F\t*?:\"+,;<=>[]|");
+    for (char c : bad) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(c));
+      std::string path = std::string("BAD") + c + "NAME.DAT";
+      // A comma ends an unquoted field: that name must be quoted.
+      if (c == ',') path = "\"" + path + "\"";
+      add(std::string("BadCharacter") + hex, path, "Bad file name");
+    }
+  }
+  return cases;
+}
+
+class UnusablePath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(UnusablePath, EndsTheRunAndChangesNothing) {
+  const PathCase& c = GetParam();
+  ScratchDirectory dir;
+  BoardPaths paths;
+  (c.target == Target::Stats      ? paths.stats
+   : c.target == Target::Bulletin ? paths.bulletin
+                                  : paths.log) = c.path;
+  makeBoard(dir, paths);
+  std::filesystem::create_directory(dir.pathOf("SUBDIR"));
+  std::string listing = dir.listing();
+
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY);
+  EXPECT_TRUE(reportsOnce(outcome, c.message, logtallyLabel(c.target)));
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+  EXPECT_EQ(dir.listing(), listing);
+
+  if (c.target == Target::Stats) {
+    testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
+    EXPECT_TRUE(reportsOnce(cleared, c.message, 1100));
+    EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+    EXPECT_EQ(dir.listing(), listing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusablePath, ::testing::ValuesIn(pathCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Read-only files.
+
+TEST(ReadOnly, StatisticsWithoutAWriteBitAreNotSaved) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  ::chmod(dir.pathOf("STATS.DAT").c_str(), 0444);
+
+  platform::CalendarDate before = platform::localDate();
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY);
+  platform::CalendarDate after = platform::localDate();
+  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+
+  testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
+  EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+}
+
+// As an ordinary user the system itself refuses: a statistics file or a
+// bulletin the user may not write, a statistics file the user may not read.
+class AsOrdinaryUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) return;  // already an ordinary user
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    const passwd* nobody = ::getpwnam("nobody");
+    const group* nogroup = ::getgrnam("nogroup");
+    if (nobody == nullptr || nogroup == nullptr) GTEST_SKIP() << "no user nobody or group nogroup";
+    uid_ = nobody->pw_uid;
+    gid_ = nogroup->gr_gid;
+    std::string probe =
+        std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x ") +
+        LOGTALLY_BINARY;
+    if (std::system(probe.c_str()) != 0)
+      GTEST_SKIP() << "nobody cannot run " << LOGTALLY_BINARY
+                   << " (a directory on its path is closed)";
+  }
+  // Hands the board to the user who runs the programs.
+  void handOver(const ScratchDirectory& dir) {
+    if (::geteuid() != 0) return;
+    ::chown(dir.path().c_str(), uid_, gid_);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      ::chown(entry.path().c_str(), uid_, gid_);
+  }
+
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  handOver(dir);
+  ::chmod(dir.pathOf("STATS.DAT").c_str(), 0444);
+
+  platform::CalendarDate before = platform::localDate();
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+  platform::CalendarDate after = platform::localDate();
+  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+  EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin);
+  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+
+  testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY, true);
+  EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+}
+
+TEST_F(AsOrdinaryUser, ReadOnlyBulletinIsNotReplaced) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  handOver(dir);
+  ::chmod(dir.pathOf("BULLETIN.BBS").c_str(), 0444);
+
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1890));
+  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+}
+
+TEST_F(AsOrdinaryUser, UnreadableStatisticsStopTheLoad) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  handOver(dir);
+  ::chmod(dir.pathOf("STATS.DAT").c_str(), 0000);
+
+  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1100));
+  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+  ::chmod(dir.pathOf("STATS.DAT").c_str(), 0644);
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+}
+
+}  // namespace
