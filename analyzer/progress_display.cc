@@ -3,6 +3,7 @@
 #include <string>
 
 #include "textio/extended.h"
+#include "textio/template.h"
 #include "textio/text_ops.h"
 
 namespace analyzer {
@@ -44,14 +45,11 @@ void drawFrame(platform::Console& console, int topRow) {
   writeAt(console, topRow + 2, 4, platform::kLightCyan, kBottomLeft + rule + kBottomRight);
 }
 
-// What the template "###\\" gives for the items percent and "%": the number
-// right-aligned in three columns (a "%" before it when it does not fit), then
-// "%" and a blank.
+// The percentage is exactly what the bulletin's template "###\\" gives for
+// the items percent and "%": right-aligned in three columns, "%", a blank.
 std::string percentText(int percent) {
-  std::string digits = std::to_string(percent);
-  std::string text =
-      digits.size() > 3 ? "%" + digits : std::string(3 - digits.size(), ' ') + digits;
-  return text + "% ";
+  const textio::TemplateItem items[] = {static_cast<float>(percent), std::string_view("%")};
+  return textio::formatTemplate("###\\\\", items).text;
 }
 
 }  // namespace
