@@ -19,6 +19,9 @@
 // rules that need more than one text or the line's own characters (minutes,
 // hour, "QUES" with "completed") are applied line by line, in line order,
 // once the batch has been searched.
+//
+// A stretch of the reader's buffer is searched the same way in place: its
+// line ends, found in the same pass, take the place of the batch's zeros.
 #include "analyzer/line_matcher.h"
 
 #include <algorithm>

@@ -7,7 +7,8 @@
 // countLine, line by line, would have given. Memory is fixed however long a
 // line is: a line longer than a batch is searched in parts, each part kept
 // together with the end of the one before, so a text split between them is
-// still seen.
+// still seen. Lines that lie whole in the reader's buffer need not be fed at
+// all: matchBufferedLines finds and counts them there, many at a time.
 #pragma once
 
 #include <array>
