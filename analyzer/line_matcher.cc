@@ -19,6 +19,9 @@
 // rules that need more than one text or the line's own characters (minutes,
 // hour, "QUES" with "completed") are applied line by line, in line order,
 // once the batch has been searched.
+//
+// A stretch of the reader's buffer is searched the same way in place: its
+// line ends, found in the same pass, take the place of the batch's zeros.
 #include "analyzer/line_matcher.h"
 
 #include <algorithm>
@@ -28,6 +31,7 @@
 
 #include "textio/extended.h"
 #include "textio/number_reading.h"
+#include "textio/text_reader.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -240,12 +244,11 @@ struct Candidates {
 
 // Where a line's first "with" begins (its fingerprint is its start), and the
 // three characters before it. Rare, and kept out of the candidate loop.
-[[gnu::noinline]] void recordFirstWith(LineMatcher& matcher, int begin, int line) {
+[[gnu::noinline]] void recordFirstWith(LineMatcher& matcher, const unsigned char* data,
+                                      int begin, int line) {
   std::uint64_t withPosition = static_cast<std::uint64_t>(begin - matcher.lineBegin[line]) + 1;
   matcher.withPosition[line] = withPosition;
-  if (withPosition >= 4) {
-    std::memcpy(matcher.beforeWith[line].data(), batchData(matcher) + begin - 3, 3);
-  }
+  if (withPosition >= 4) std::memcpy(matcher.beforeWith[line].data(), data + begin - 3, 3);
 }
 
 // The texts whose fingerprints stand at the listed positions, if they are
@@ -254,9 +257,11 @@ struct Candidates {
 // set is built up in a register and stored after each candidate, and the
 // store is never read back within the loop. Inlined into each search, to be
 // compiled with its instructions.
-[[gnu::always_inline]] inline void checkCandidates(LineMatcher& matcher, Candidates& list) {
+// The candidates' characters are at data: the batch, or the reader's buffer.
+template <typename List>
+[[gnu::always_inline]] inline void checkCandidates(LineMatcher& matcher, List& list,
+                                                   const unsigned char* data) {
   if (list.count == 0) return;
-  const unsigned char* data = batchData(matcher);
   auto lineOf = [&matcher](int position) {
     auto at = static_cast<unsigned>(position);
     std::uint32_t before = matcher.blockZeros[at / 32] & ((std::uint32_t{1} << (at % 32)) - 1);
@@ -281,7 +286,7 @@ struct Candidates {
     set = (set & sameLine) | (matcher.known[line] & ~sameLine);
     current = line;
     std::uint64_t isNew = hit & ~(set >> slot.text);
-    if (slot.text == kTextWith && isNew) recordFirstWith(matcher, position, line);
+    if (slot.text == kTextWith && isNew) recordFirstWith(matcher, data, position, line);
     matcher.pendingOnes[slot.countSlot] += isNew;
     set |= isNew << slot.text;
     matcher.found[line] = set;
@@ -316,9 +321,9 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
     for (; marks != 0; marks &= marks - 1) {
       list.position[list.count++] = blockStart + __builtin_ctz(marks);
     }
-    if (list.count >= Candidates::kCapacity) checkCandidates(matcher, list);
+    if (list.count >= Candidates::kCapacity) checkCandidates(matcher, list, data);
   }
-  checkCandidates(matcher, list);
+  checkCandidates(matcher, list, data);
 }
 
 #ifdef LOGTALLY_HAVE_AVX2_KERNEL
@@ -377,9 +382,124 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
       marks = _blsr_u32(marks);
     }
     list.count += count;
-    if (list.count >= Candidates::kCapacity) checkCandidates(matcher, list);
+    if (list.count >= Candidates::kCapacity) checkCandidates(matcher, list, data);
   }
-  checkCandidates(matcher, list);
+  checkCandidates(matcher, list, data);
+}
+
+// The candidates of a whole stretch, kept in the matcher: every position
+// may be one.
+struct StretchCandidates {
+  int count = 0;
+  std::int32_t* position = nullptr;
+  // Where "] -" stands: found by comparison, not by the search.
+  int hourCount = 0;
+  std::int32_t* hourPosition = nullptr;
+};
+
+static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
+                  textio::TextReader::kReadableAfter >= 34,
+              "the stretch search reads around the reader's buffered text");
+
+// The batch search over a stretch of the reader's buffer, which finds the
+// line ends in the same pass. Returns the number of lines ending in it.
+[[LOGTALLY_AVX2_TARGET]] int searchStretchAvx2(LineMatcher& matcher, const unsigned char* data,
+                                               int limit, StretchCandidates& list) {
+  __m256i low[3];
+  __m256i high[3];
+  for (int place = 0; place < 3; ++place) {
+    low[place] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.low[place].data())));
+    high[place] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.high[place].data())));
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i closeBracket = _mm256_set1_epi8(']');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i dash = _mm256_set1_epi8('-');
+  const __m256i eof = _mm256_set1_epi8(26);
+  std::int32_t* ends = matcher.lineEnds.data();
+  // The stretch begins a line: no LF of a line and no line end before it.
+  std::uint32_t lfCarry = 0;
+  std::uint32_t previousEnds = 0;
+  int line = 0;
+  for (int blockStart = 0; blockStart < limit; blockStart += 32) {
+    int block = blockStart / 32;
+    const unsigned char* at = data + blockStart;
+    __m256i groups = _mm256_and_si256(
+        _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
+        groupsAt(at + 2, low[2], high[2]));
+    auto marks = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)));
+    __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, cr)));
+    auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, lf)));
+    auto inside = static_cast<unsigned>(std::min(limit - blockStart, 32));
+    // The stretch ends at a character 0 or 26: the reader's own rules go on there.
+    auto dropped = _bzhi_u32(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+                                 _mm256_cmpeq_epi8(chars, zero), _mm256_cmpeq_epi8(chars, eof)))),
+                             inside);
+    if (dropped != 0) {
+      inside = _tzcnt_u32(dropped);
+      limit = blockStart + static_cast<int>(inside);
+    }
+    // "] -", in nearly every line, is only noted for its line, not checked.
+    auto hourMarks = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(chars, closeBracket),
+                         _mm256_cmpeq_epi8(
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), blank)),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)), dash))));
+    marks = _bzhi_u32(marks & ~hourMarks, inside);
+    hourMarks = _bzhi_u32(hourMarks, inside);
+    crs = _bzhi_u32(crs, inside);
+    std::uint32_t lfBefore = lfs << 1 | lfCarry;
+    lfCarry = lfs >> 31;
+    std::uint32_t lineEnds = crs & ~lfBefore;
+    // A CR after an LF ends a line only when that LF is the one consumed
+    // with the CR two places back, that is when that CR ended a line. Rare
+    // (an empty line), and settled in order, one CR at a time.
+    for (std::uint32_t doubtful = crs & lfBefore; doubtful != 0; doubtful = _blsr_u32(doubtful)) {
+      unsigned i = _tzcnt_u32(doubtful);
+      std::uint32_t twoBefore = i >= 2 ? lineEnds >> (i - 2) : previousEnds >> (30 + i);
+      lineEnds |= (twoBefore & 1) << i;
+    }
+    previousEnds = lineEnds;
+    matcher.blockZeros[block] = lineEnds;
+    matcher.blockLine[block] = line;
+    // As with the candidates below: two written whether or not they exist.
+    int endCount = static_cast<int>(_mm_popcnt_u32(lineEnds));
+    ends[line] = blockStart + static_cast<int>(_tzcnt_u32(lineEnds));
+    lineEnds = _blsr_u32(lineEnds);
+    ends[line + 1] = blockStart + static_cast<int>(_tzcnt_u32(lineEnds));
+    lineEnds = _blsr_u32(lineEnds);
+    for (int i = 2; i < endCount; ++i) {
+      ends[line + i] = blockStart + static_cast<int>(_tzcnt_u32(lineEnds));
+      lineEnds = _blsr_u32(lineEnds);
+    }
+    line += endCount;
+    int count = static_cast<int>(_mm_popcnt_u32(marks));
+    std::int32_t* to = list.position + list.count;
+    to[0] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+    marks = _blsr_u32(marks);
+    to[1] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+    marks = _blsr_u32(marks);
+    for (int i = 2; i < count; ++i) {
+      to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+      marks = _blsr_u32(marks);
+    }
+    list.count += count;
+    int hourCount = static_cast<int>(_mm_popcnt_u32(hourMarks));
+    std::int32_t* hourTo = list.hourPosition + list.hourCount;
+    hourTo[0] = blockStart + static_cast<int>(_tzcnt_u32(hourMarks));
+    hourMarks = _blsr_u32(hourMarks);
+    for (int i = 1; i < hourCount; ++i) {
+      hourTo[i] = blockStart + static_cast<int>(_tzcnt_u32(hourMarks));
+      hourMarks = _blsr_u32(hourMarks);
+    }
+    list.hourCount += hourCount;
+  }
+  return line;
 }
 
 bool haveAvx2() {
@@ -488,6 +608,37 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
   matcher.lineCount = 0;
 }
 
+#ifdef LOGTALLY_HAVE_AVX2_KERNEL
+// The lines of a searched stretch: where each begins, its length and first
+// characters; then the candidates of the whole lines, and their rules.
+[[LOGTALLY_AVX2_TARGET]] std::size_t countStretch(LineMatcher& matcher, const unsigned char* data, int lines,
+                         StretchCandidates& list) {
+  int end = matcher.lineEnds[lines - 1];  // the last whole line's CR
+  // Candidates from there on belong to a line that goes on past the stretch.
+  while (list.count > 0 && list.position[list.count - 1] >= end) --list.count;
+  while (list.hourCount > 0 && list.hourPosition[list.hourCount - 1] >= end) --list.hourCount;
+  int begin = 0;
+  for (int line = 0; line < lines; ++line) {
+    int lineEnd = matcher.lineEnds[line];
+    matcher.lineBegin[line] = begin;
+    matcher.lineLengths[line] = static_cast<std::uint32_t>(lineEnd - begin);
+    matcher.startChars[line] = {static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])};
+    matcher.known[line] = 0;
+    begin = lineEnd + 1 + (data[lineEnd + 1] == '\n');
+  }
+  for (int i = 0; i < list.hourCount; ++i) {
+    auto at = static_cast<unsigned>(list.hourPosition[i]);
+    std::uint32_t before = matcher.blockZeros[at / 32] & ((std::uint32_t{1} << (at % 32)) - 1);
+    matcher.known[matcher.blockLine[at / 32] + static_cast<int>(_mm_popcnt_u32(before))] |=
+        bit(kTextHourMark);
+  }
+  checkCandidates(matcher, list, data);
+  countClosedLines(matcher, lines);
+  matcher.bufferedLines = lines;
+  return static_cast<std::size_t>(end) + 1;
+}
+#endif
+
 // Copies a piece into the batch. Four overlapping 16-character moves cover
 // any size from 16 to 64, the usual log line, without a branch on its
 // length; shorter and longer pieces take their own ways.
@@ -593,6 +744,24 @@ void matchLine(LineMatcher& matcher, std::string_view line) {
   data[batchLength + static_cast<int>(size)] = 0;
   matcher.batchLength = batchLength + static_cast<int>(size) + 1;
   matcher.lineCount = index + 1;
+}
+
+std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text) {
+  matcher.bufferedLines = 0;
+#ifdef LOGTALLY_HAVE_AVX2_KERNEL
+  if (!matcher.vectorSearch || text.empty()) return 0;
+  // The lines already in the batch come first: slot 22 adds up in line order.
+  if (matcher.lineCount > 0) countBatch(matcher, false);
+  auto data = reinterpret_cast<const unsigned char*>(text.data());
+  int limit = static_cast<int>(std::min<std::size_t>(text.size(), LineMatcher::kStretch));
+  StretchCandidates list{0, matcher.stretchCandidates.data(), 0, matcher.hourMarks.data()};
+  int lines = searchStretchAvx2(matcher, data, limit, list);
+  if (lines == 0) return 0;
+  return countStretch(matcher, data, lines, list);
+#else
+  (void)text;
+  return 0;
+#endif
 }
 
 void finishMatching(LineMatcher& matcher) {

@@ -7,7 +7,8 @@
 // countLine, line by line, would have given. Memory is fixed however long a
 // line is: a line longer than a batch is searched in parts, each part kept
 // together with the end of the one before, so a text split between them is
-// still seen.
+// still seen. Lines that lie whole in the reader's buffer need not be fed at
+// all: matchBufferedLines finds and counts them there, many at a time.
 #pragma once
 
 #include <array>
@@ -76,7 +77,10 @@ struct LineMatcher {
   // the zeros before a position tell its line.
   static constexpr int kBatchSize = 16 * 1024;
   static constexpr int kBlocks = kBatchSize / 32 + 1;
-  static constexpr int kMaxLines = 512;
+  // What matchBufferedLines looks at in one call: at most this many
+  // characters, and so at most this many lines.
+  static constexpr int kStretch = 8 * 1024;
+  static constexpr int kMaxLines = kStretch + 1;
   static constexpr int kFront = 32;  // zeros before the batch, for reads before its start
   static constexpr int kSlack = 64;  // room after it, for whole-block reads
   static constexpr int kKeep = 24;   // what a long line keeps from one part for the next
@@ -108,6 +112,13 @@ struct LineMatcher {
   std::array<std::uint32_t, kBlocks> blockZeros{};
   std::array<std::int32_t, kBlocks> blockLine{};
   alignas(64) unsigned char buffer[kFront + kBatchSize + kSlack] = {};
+  // For matchBufferedLines: where each line's CR stands, the candidate
+  // positions of a stretch, and the lengths of the lines counted.
+  std::array<std::int32_t, kStretch + 2> lineEnds{};
+  std::array<std::int32_t, kStretch + 32> stretchCandidates{};
+  std::array<std::int32_t, kStretch + 32> hourMarks{};
+  std::array<std::uint32_t, kStretch> lineLengths{};
+  int bufferedLines = 0;
 };
 
 // Counts go to table, which must outlive the matching.
@@ -118,6 +129,16 @@ void matchLinePiece(LineMatcher& matcher, std::string_view piece);
 void endLine(LineMatcher& matcher);
 // A whole line in one piece: startLine, matchLinePiece and endLine at once.
 void matchLine(LineMatcher& matcher, std::string_view line);
+// The whole lines at the start of text, straight from the reader's buffer
+// (TextReader::bufferedText, with readable room around it) before its first
+// character 0 or 26, found and counted in one pass: a CR ends a line unless an LF
+// of the line stands directly before it, and an LF directly after a
+// line-ending CR belongs to no line. Returns the characters those lines take,
+// through the last one's CR, and leaves their lengths in lineLengths[0,
+// bufferedLines). Returns 0, counting nothing, when no line ends within the
+// first kStretch characters, or without the vector search: those lines go
+// through the calls above.
+std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text);
 // Counts what is still waiting; the table is then complete.
 void finishMatching(LineMatcher& matcher);
 

@@ -150,6 +150,21 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
   startMatching(*matcher, table);
   atStep(1201, [&] {
     while (!reader.atEnd()) {
+      // Most lines are found and counted where the reader has them, many at
+      // a time; a line that runs past the reader's buffer or holds a
+      // character 0 or 26 goes on its own, piece by piece.
+      std::size_t used =
+          matchBufferedLines(*matcher, reader.bufferedText(LineMatcher::kStretch));
+      if (used > 0) {
+        reader.skipLines(used);
+        for (int line = 0; line < matcher->bufferedLines; ++line) {
+          bytesRead += matcher->lineLengths[line];
+          if (!progressUnchanged(display, bytesRead, totalLength)) {
+            atStep(5000, [&] { updateProgress(display, bytesRead, totalLength); });
+          }
+        }
+        continue;
+      }
       textio::LinePiece piece = reader.readLinePiece();
       if (piece.endsLine) {
         matchLine(*matcher, piece.text);

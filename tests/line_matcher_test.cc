@@ -33,6 +33,7 @@
 namespace {
 
 using analyzer::StatTable;
+using namespace std::string_literals;
 
 // Counts that exercise the float rules when ones are added: a fraction, a
 // negative, the end of exact whole numbers, one beyond it, a huge value.
@@ -67,15 +68,33 @@ StatTable countWithReference(const std::string& bytes, StatTable table) {
   return table;
 }
 
-// The matcher, fed the pieces the reader hands out when the file gives it at
-// most step bytes at a time; a line in one piece goes through matchLine.
-StatTable countWithMatcher(const std::string& bytes, StatTable table, std::size_t step,
-                           bool vectorSearch = true) {
+struct MatcherRun {
+  StatTable table;
+  std::uint64_t bufferedLines = 0;  // lines matchBufferedLines counted
+  std::uint64_t lines = 0;
+};
+
+// As the scan does it, reading a file that gives at most step bytes at a
+// time, so that the reader's buffer ends anywhere: lines straight from the
+// buffer where they lie whole in it, the others in the pieces the reader
+// hands out (a line in one piece through matchLine).
+MatcherRun runMatcher(const std::string& bytes, StatTable table, std::size_t step,
+                      bool vectorSearch) {
   textio::TextReader reader = trickleReader(bytes, step);
   auto matcher = std::make_unique<analyzer::LineMatcher>();
+  MatcherRun run;
   analyzer::startMatching(*matcher, table);
   matcher->vectorSearch = matcher->vectorSearch && vectorSearch;
   while (!reader.atEnd()) {
+    std::size_t used = analyzer::matchBufferedLines(
+        *matcher, reader.bufferedText(analyzer::LineMatcher::kStretch));
+    if (used > 0) {
+      reader.skipLines(used);
+      run.bufferedLines += static_cast<std::uint64_t>(matcher->bufferedLines);
+      run.lines += static_cast<std::uint64_t>(matcher->bufferedLines);
+      continue;
+    }
+    ++run.lines;
     textio::LinePiece piece = reader.readLinePiece();
     if (piece.endsLine) {
       analyzer::matchLine(*matcher, piece.text);
@@ -90,7 +109,13 @@ StatTable countWithMatcher(const std::string& bytes, StatTable table, std::size_
     analyzer::endLine(*matcher);
   }
   analyzer::finishMatching(*matcher);
-  return table;
+  run.table = table;
+  return run;
+}
+
+StatTable countWithMatcher(const std::string& bytes, StatTable table, std::size_t step,
+                           bool vectorSearch = true) {
+  return runMatcher(bytes, table, step, vectorSearch).table;
 }
 
 TEST(LineMatcher, AgreesWithCountLineOnGeneratedLogs) {
@@ -151,6 +176,61 @@ TEST(LineMatcher, AgreesWithCountLineOnRandomBytesInPiecesOfAnySize) {
     }
     expectSameTable(countWithMatcher(bytes, awkwardStart(), 4096, false), want,
                     what + ", one position at a time");
+  }
+}
+
+bool haveVectorSearch() {
+  StatTable table;
+  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  analyzer::startMatching(*matcher, table);
+  return matcher->vectorSearch;
+}
+
+TEST(LineMatcher, CountsMostLinesOfALogStraightFromTheBuffer) {
+  if (!haveVectorSearch()) GTEST_SKIP() << "lines from the buffer need the vector search";
+  std::string log = bench::generateLog({300 * 1024, 4, false});
+  MatcherRun run = runMatcher(log, StatTable{}, 64 * 1024, true);
+  expectSameTable(run.table, countWithReference(log, StatTable{}), "generated log");
+  // All but the one line at each end of the buffer.
+  EXPECT_GE(run.bufferedLines, run.lines - run.lines / 100) << run.lines << " lines";
+}
+
+// Logs made to put the line rules at the edges of the reader's buffer and
+// of a stretch: every buffer size from 1 to 40 and a few larger ones makes
+// each line end, LF and character 0 or 26 fall at the end of one buffer and
+// the start of the next.
+TEST(LineMatcher, LinesFromTheBufferAgreeWithCountLineAtEveryBoundary) {
+  const std::string stretchLong(analyzer::LineMatcher::kStretch - 3, 'x');
+  const std::pair<const char*, std::string> logs[] = {
+      {"CR LF", "07] - DROP\r\n08] - Mon\r\nLogged: 45 with\r\n09] - ANSI"},
+      {"CR alone", "07] - DROP\r08] - Mon\rLogged: 45 with\r\r\r09] - ANSI\r"},
+      // LF CR inside a line does not end it; CR LF CR LF are two line ends.
+      {"LF CR", "07] - DROP\n\rDROP Sun\r\n\r\n\r\n10] - Sun\n\r\n\r11] - Mon\r"},
+      {"LF at a line start", "07] - Tue\r\n\n\r08] - Tue\r\n\n\n\r\n\r12] - Wed\r\n"},
+      {"zeros", "07] - DR\0OP\r\0\n08] - Mon\r\n\0\0\0" "09] - 12 with Logged:\r\n"s},
+      {"zero between LF and CR", "07] - Sun\n\0\rThu\r\n08] - Fri\r\n"s},
+      {"end mark", "07] - DROP\r\n08] - Mon\x1A\r\n09] - Sat\r\n"},
+      {"end mark after CR", "07] - DROP\r\x1A\n09] - Sat\r\n"},
+      {"lines as long as a stretch",
+       "07] -" + stretchLong + "DROP\r\n08] - Mon" + stretchLong + "\r\n" + stretchLong +
+           "1] - Logged: 5 with\r\n" + stretchLong + "Sat" + stretchLong + "\r\n"},
+      {"no line end", "07] - DROP Logged: 1 with"},
+  };
+  for (const auto& [name, log] : logs) {
+    // Repeated, so that the same text stands at every offset of a stretch.
+    std::string bytes;
+    for (int i = 0; i < 7; ++i) bytes += log + "\r\n" + std::string(static_cast<std::size_t>(i), ' ');
+    StatTable want = countWithReference(bytes, awkwardStart());
+    std::vector<std::size_t> steps;
+    for (std::size_t step = 1; step <= 40; ++step) steps.push_back(step);
+    for (std::size_t step : {63u, 64u, 65u, 1000u, 8191u, 8192u, 8193u, 1u << 20}) {
+      steps.push_back(step);
+    }
+    for (std::size_t step : steps) {
+      expectSameTable(countWithMatcher(bytes, awkwardStart(), step), want,
+                      std::string(name) + ", buffer of " + std::to_string(step));
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 
@@ -292,17 +372,48 @@ TEST(AddOneRepeatedly, IsAddingOneAtATime) {
   }
 }
 
-TEST(ScanActivityLog, CountsAGeneratedLogAsCountLineDoes) {
+// Every text written on the bar's row, in order.
+class BarRecorder : public platform::ScreenModel {
+ public:
+  void writeLine(std::string_view text, platform::LineKind kind) override {
+    if (cursorRow() == 5) frames.emplace_back(text);
+    ScreenModel::writeLine(text, kind);
+  }
+  std::vector<std::string> frames;
+};
+
+TEST(ScanActivityLog, CountsAndShowsProgressAsLineByLineDoes) {
   testing_support::ScratchDirectory dir;
+  // A generated log with lines the reader's own rules must take: zeros, an
+  // LF CR inside a line, a line longer than the reader's buffer, a CR LF
+  // across the end of the first buffer.
   std::string log = bench::generateLog({200 * 1024, 7, false});
+  log.insert(1000, "Mon\0DROP\n\rSat"s);
+  log.insert(70000, std::string(100000, 'y') + "Logged: 9 with\r\n");
+  std::size_t firstBufferEnd = 64 * 1024;
+  log.insert(firstBufferEnd - 1, "DROP\r\n");
   dir.write("ACTIVITY.LOG", log);
-  platform::ScreenModel screen;
+  BarRecorder screen;
   analyzer::ProgressDisplay display{screen};
   analyzer::showStartScreen(display);
   StatTable table = awkwardStart();
   analyzer::scanActivityLog(platform::hostSystemCalls(), display, "ACTIVITY.LOG", table);
   expectSameTable(table, countWithReference(log, awkwardStart()), "scanActivityLog");
   EXPECT_EQ(screen.rowText(5).substr(67, 5), "100% ");
+
+  // The plain rule: an update after every line with the exact running count.
+  BarRecorder reference;
+  analyzer::ProgressDisplay referenceDisplay{reference};
+  analyzer::showStartScreen(referenceDisplay);
+  textio::TextReader reader = textio::memoryReader(log);
+  std::uint64_t bytesRead = 0;
+  while (!reader.atEnd()) {
+    bytesRead += reader.readLine().size();
+    analyzer::updateProgress(referenceDisplay, bytesRead, log.size());
+  }
+  analyzer::updateProgress(referenceDisplay, log.size(), log.size());
+  EXPECT_GT(reference.frames.size(), 100u);
+  EXPECT_EQ(screen.frames, reference.frames);
 }
 
 }  // namespace

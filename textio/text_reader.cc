@@ -8,6 +8,7 @@
 // new block to find that LF before the piece is used.
 #include "textio/text_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -22,6 +23,9 @@ namespace textio {
 namespace {
 
 constexpr std::size_t kBlockSize = 64 * 1024;
+// Room around the block, never filled from the file, for bufferedText.
+constexpr std::size_t kBufferFront = TextReader::kReadableBefore;
+constexpr std::size_t kBufferSlack = TextReader::kReadableAfter;
 constexpr int kEnd = -1;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
@@ -73,9 +77,9 @@ TextReader::TextReader(std::unique_ptr<platform::InputFile> file)
 
 bool TextReader::refill() {
   if (!file_) return false;
-  if (buffer_.empty()) buffer_.resize(kBlockSize);
+  if (buffer_.empty()) buffer_.resize(kBufferFront + kBlockSize + kBufferSlack);
   position_ = 0;
-  filled_ = file_->read(buffer_.data(), buffer_.size());
+  filled_ = file_->read(block(), kBlockSize);
   return filled_ > 0;
 }
 
@@ -86,7 +90,7 @@ int TextReader::peek() {
       if (!refill()) ended_ = true;
       continue;
     }
-    char c = buffer_[position_];
+    char c = block()[position_];
     if (c == 0) {
       ++position_;
       continue;
@@ -199,7 +203,7 @@ LinePiece TextReader::readLinePiece() {
   // The usual case, a line that starts with a visible character already in
   // the block, needs neither settleLineEnd nor peek.
   bool visibleNext =
-      !lfMayFollow_ && position_ < filled_ && !ended_ && isVisible(buffer_[position_]);
+      !lfMayFollow_ && position_ < filled_ && !ended_ && isVisible(block()[position_]);
   if (!lineOpen_) {
     if (!visibleNext) {
       settleLineEnd();
@@ -215,22 +219,22 @@ LinePiece TextReader::readLinePiece() {
   }
   std::size_t start = position_;
   while (position_ < filled_) {
-    std::size_t next = findLineControl(buffer_.data(), position_, filled_);
+    std::size_t next = findLineControl(block(), position_, filled_);
     if (next != position_) {
       afterInLineLf_ = false;
       position_ = next;
       if (next == filled_) break;
     }
-    char c = buffer_[position_];
+    char c = block()[position_];
     if (c == 0) break;
     if (c == kEndOfFileMark) {
       ended_ = true;
       lineOpen_ = false;
-      return {std::string_view(buffer_).substr(start, position_ - start), true};
+      return {std::string_view(block() + start, position_ - start), true};
     }
     if (c == kCr) {
       if (!afterInLineLf_) {
-        std::string_view text = std::string_view(buffer_).substr(start, position_ - start);
+        std::string_view text = std::string_view(block() + start, position_ - start);
         ++position_;
         lineOpen_ = false;
         lfMayFollow_ = true;
@@ -242,7 +246,7 @@ LinePiece TextReader::readLinePiece() {
     }
     ++position_;
   }
-  return {std::string_view(buffer_).substr(start, position_ - start), false};
+  return {std::string_view(block() + start, position_ - start), false};
 }
 
 std::string TextReader::readLine() {
@@ -258,14 +262,26 @@ std::string TextReader::readLine() {
 bool TextReader::atEnd() {
   // Between log lines: the LF of the line just read, then the next line's
   // first character, both in the block.
-  if (lfMayFollow_ && position_ + 1 < filled_ && !ended_ && buffer_[position_] == kLf &&
-      isVisible(buffer_[position_ + 1])) {
+  if (lfMayFollow_ && position_ + 1 < filled_ && !ended_ && block()[position_] == kLf &&
+      isVisible(block()[position_ + 1])) {
     lfMayFollow_ = false;
     ++position_;
     return false;
   }
   settleLineEnd();
   return peek() == kEnd;
+}
+
+std::string_view TextReader::bufferedText(std::size_t most) {
+  if (lineOpen_) return {};
+  settleLineEnd();
+  if (peek() == kEnd) return {};
+  return std::string_view(block() + position_, std::min(most, filled_ - position_));
+}
+
+void TextReader::skipLines(std::size_t count) {
+  position_ += count;
+  lfMayFollow_ = true;
 }
 
 std::uint64_t TextReader::fileLength() const { return fileLength_; }

@@ -37,6 +37,18 @@ class TextReader {
   // !atEnd() or while a line is unfinished; the concatenated pieces of a line
   // are what readLine would return.
   LinePiece readLinePiece();
+  // For a scan that finds line ends itself, between lines: the characters
+  // already read into the buffer from the read position on, at most `most`;
+  // the caller must stop at a character 0 or 26 and leave it to the reader.
+  // Empty at the end or inside a line.
+  // kReadableBefore bytes before the view and kReadableAfter after it may be
+  // read, whatever they hold. Valid until the next read from the reader.
+  std::string_view bufferedText(std::size_t most);
+  // Consumes the first count characters of the last bufferedText, which end
+  // with a line-ending CR (an LF after it is consumed with the next read).
+  void skipLines(std::size_t count);
+  static constexpr std::size_t kReadableBefore = 32;
+  static constexpr std::size_t kReadableAfter = 64;
   // True at the end of the file or at a character 26. Consumes nothing.
   bool atEnd();
   // Every byte of the file, character 26 and what follows included.
@@ -48,6 +60,7 @@ class TextReader {
   bool refill();
   void skipBlanks();
   void settleLineEnd();
+  char* block() { return buffer_.data() + kReadableBefore; }
 
   std::unique_ptr<platform::InputFile> file_;
   std::uint64_t fileLength_ = 0;
