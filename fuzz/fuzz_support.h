@@ -47,25 +47,6 @@ class ByteCursor {
   std::size_t position_ = 0;
 };
 
-// Gives at most chunk bytes per read, as a pipe or a slow disk may.
-class ChunkedInputFile final : public platform::InputFile {
- public:
-  ChunkedInputFile(std::string bytes, std::size_t chunk)
-      : bytes_(std::move(bytes)), chunk_(chunk) {}
-  std::size_t read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, chunk_, bytes_.size() - position_});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  std::uint64_t size() const override { return bytes_.size(); }
-
- private:
-  std::string bytes_;
-  std::size_t chunk_;
-  std::size_t position_ = 0;
-};
-
 // Printable form of a text for a mismatch report.
 inline std::string visible(std::string_view text) {
   std::string shown;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string operations = input.bytes(input.byte());
   std::string file = input.rest();
 
-  textio::TextReader reader(std::make_unique<fuzzing::ChunkedInputFile>(file, chunk));
+  textio::TextReader reader(platform::memoryInputFile(file, chunk));
   fuzzing::ReferenceReader reference(file);
   for (unsigned char code : operations) {
     switch (code % kOperationCount) {

@@ -45,8 +45,9 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
 // Starts the crash-safe save of the file at dosPath.
 std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath);
 
-// In-memory files, for tests and for work that needs no disk.
-std::unique_ptr<InputFile> memoryInputFile(std::string bytes);
+// In-memory files, for tests and for work that needs no disk. A read gives
+// at most chunk bytes, as a pipe or a slow disk may.
+std::unique_ptr<InputFile> memoryInputFile(std::string bytes, std::size_t chunk = SIZE_MAX);
 // Appends to target as written; commit() does nothing more.
 std::unique_ptr<OutputFile> memoryOutputFile(std::string& target);
 

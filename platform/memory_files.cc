@@ -8,9 +8,9 @@ namespace {
 
 class MemoryInputFile final : public InputFile {
  public:
-  explicit MemoryInputFile(std::string bytes) : bytes_(std::move(bytes)) {}
+  MemoryInputFile(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
   std::size_t read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min(count, bytes_.size() - position_);
+    std::size_t n = std::min({count, chunk_, bytes_.size() - position_});
     std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     return n;
@@ -19,6 +19,7 @@ class MemoryInputFile final : public InputFile {
 
  private:
   std::string bytes_;
+  std::size_t chunk_;
   std::size_t position_ = 0;
 };
 
@@ -34,8 +35,8 @@ class MemoryOutputFile final : public OutputFile {
 
 }  // namespace
 
-std::unique_ptr<InputFile> memoryInputFile(std::string bytes) {
-  return std::make_unique<MemoryInputFile>(std::move(bytes));
+std::unique_ptr<InputFile> memoryInputFile(std::string bytes, std::size_t chunk) {
+  return std::make_unique<MemoryInputFile>(std::move(bytes), chunk);
 }
 
 std::unique_ptr<OutputFile> memoryOutputFile(std::string& target) {

@@ -58,7 +58,7 @@ void expectSameTable(const StatTable& got, const StatTable& want, const std::str
 }
 
 textio::TextReader trickleReader(const std::string& bytes, std::size_t step) {
-  return textio::TextReader(std::make_unique<texttest::TrickleInputFile>(bytes, step));
+  return textio::TextReader(platform::memoryInputFile(bytes, step));
 }
 
 // The reference: readLine and countLine, line by line.
@@ -207,19 +207,22 @@ TEST(LineMatcher, LinesFromTheBufferAgreeWithCountLineAtEveryBoundary) {
       // LF CR inside a line does not end it; CR LF CR LF are two line ends.
       {"LF CR", "07] - DROP\n\rDROP Sun\r\n\r\n\r\n10] - Sun\n\r\n\r11] - Mon\r"},
       {"LF at a line start", "07] - Tue\r\n\n\r08] - Tue\r\n\n\n\r\n\r12] - Wed\r\n"},
-      {"zeros", "07] - DR\0OP\r\0\n08] - Mon\r\n\0\0\0" "09] - 12 with Logged:\r\n"s},
+      {"zeros",
+       "07] - DR\0OP\r\0\n08] - Mon\r\n\0\0\0"
+       "09] - 12 with Logged:\r\n"s},
       {"zero between LF and CR", "07] - Sun\n\0\rThu\r\n08] - Fri\r\n"s},
       {"end mark", "07] - DROP\r\n08] - Mon\x1A\r\n09] - Sat\r\n"},
       {"end mark after CR", "07] - DROP\r\x1A\n09] - Sat\r\n"},
-      {"lines as long as a stretch",
-       "07] -" + stretchLong + "DROP\r\n08] - Mon" + stretchLong + "\r\n" + stretchLong +
-           "1] - Logged: 5 with\r\n" + stretchLong + "Sat" + stretchLong + "\r\n"},
+      {"lines as long as a stretch", "07] -" + stretchLong + "DROP\r\n08] - Mon" + stretchLong +
+                                         "\r\n" + stretchLong + "1] - Logged: 5 with\r\n" +
+                                         stretchLong + "Sat" + stretchLong + "\r\n"},
       {"no line end", "07] - DROP Logged: 1 with"},
   };
   for (const auto& [name, log] : logs) {
     // Repeated, so that the same text stands at every offset of a stretch.
     std::string bytes;
-    for (int i = 0; i < 7; ++i) bytes += log + "\r\n" + std::string(static_cast<std::size_t>(i), ' ');
+    for (int i = 0; i < 7; ++i)
+      bytes += log + "\r\n" + std::string(static_cast<std::size_t>(i), ' ');
     StatTable want = countWithReference(bytes, awkwardStart());
     std::vector<std::size_t> steps;
     for (std::size_t step = 1; step <= 40; ++step) steps.push_back(step);

@@ -14,23 +14,6 @@
 
 namespace texttest {
 
-class TrickleInputFile final : public platform::InputFile {
- public:
-  TrickleInputFile(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
-  std::size_t read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, step_, bytes_.size() - position_});
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  std::uint64_t size() const override { return bytes_.size(); }
-
- private:
-  std::string bytes_;
-  std::size_t step_;
-  std::size_t position_ = 0;
-};
-
 struct OutputRecord {
   std::string bytes;
   std::vector<std::size_t> writes;  // the size of each write call

@@ -45,7 +45,7 @@ std::vector<std::string> linesByTheRules(const std::string& bytes) {
 }
 
 std::vector<std::string> linesByTheReader(const std::string& bytes, std::size_t step) {
-  textio::TextReader reader(std::make_unique<texttest::TrickleInputFile>(bytes, step));
+  textio::TextReader reader(platform::memoryInputFile(bytes, step));
   std::vector<std::string> lines;
   while (!reader.atEnd()) lines.push_back(reader.readLine());
   return lines;

@@ -27,8 +27,8 @@ using textio::TextReader;
 std::vector<TextReader> readersOf(const std::string& bytes) {
   std::vector<TextReader> readers;
   readers.push_back(textio::memoryReader(bytes));
-  readers.emplace_back(std::make_unique<texttest::TrickleInputFile>(bytes, 1));
-  readers.emplace_back(std::make_unique<texttest::TrickleInputFile>(bytes, 3));
+  readers.emplace_back(platform::memoryInputFile(bytes, 1));
+  readers.emplace_back(platform::memoryInputFile(bytes, 3));
   return readers;
 }
 
