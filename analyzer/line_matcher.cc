@@ -339,16 +339,21 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
   return _mm256_and_si256(byLow, byHigh);
 }
 
-[[LOGTALLY_AVX2_TARGET]] void searchBatchAvx2(LineMatcher& matcher, int positions) {
-  const unsigned char* data = batchData(matcher);
-  __m256i low[3];
-  __m256i high[3];
+// The nibble tables of the three fingerprint places, in both lanes.
+[[LOGTALLY_AVX2_TARGET]] inline void loadFilter(__m256i (&low)[3], __m256i (&high)[3]) {
   for (int place = 0; place < 3; ++place) {
     low[place] = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.low[place].data())));
     high[place] = _mm256_broadcastsi128_si256(
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.high[place].data())));
   }
+}
+
+[[LOGTALLY_AVX2_TARGET]] void searchBatchAvx2(LineMatcher& matcher, int positions) {
+  const unsigned char* data = batchData(matcher);
+  __m256i low[3];
+  __m256i high[3];
+  loadFilter(low, high);
   const __m256i zero = _mm256_setzero_si256();
   Candidates list;
   int line = 0;
@@ -407,12 +412,7 @@ static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
                                                int limit, StretchCandidates& list) {
   __m256i low[3];
   __m256i high[3];
-  for (int place = 0; place < 3; ++place) {
-    low[place] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.low[place].data())));
-    high[place] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFilter.high[place].data())));
-  }
+  loadFilter(low, high);
   const __m256i zero = _mm256_setzero_si256();
   const __m256i cr = _mm256_set1_epi8('\r');
   const __m256i lf = _mm256_set1_epi8('\n');
