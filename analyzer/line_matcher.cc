@@ -349,6 +349,25 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
   }
 }
 
+// Appends blockStart plus the position of each mark, lowest first, and
+// returns how many there are. The first `ahead` entries are written whether
+// or not their marks exist (the lists keep room for them), so that the usual
+// block, with at most that many, takes no branch that could go wrong.
+template <int ahead>
+[[LOGTALLY_AVX2_TARGET]] inline int appendPositions(std::int32_t* to, int blockStart,
+                                                    std::uint32_t marks) {
+  int count = static_cast<int>(_mm_popcnt_u32(marks));
+  for (int i = 0; i < ahead; ++i) {
+    to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+    marks = _blsr_u32(marks);
+  }
+  for (int i = ahead; i < count; ++i) {
+    to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
+    marks = _blsr_u32(marks);
+  }
+  return count;
+}
+
 [[LOGTALLY_AVX2_TARGET]] void searchBatchAvx2(LineMatcher& matcher, int positions) {
   const unsigned char* data = batchData(matcher);
   __m256i low[3];
@@ -376,17 +395,7 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
     line += static_cast<int>(_mm_popcnt_u32(zeros));
     // Two candidates are written whether or not they exist, so that the
     // usual block, with none or one, takes no branch that could go wrong.
-    int count = static_cast<int>(_mm_popcnt_u32(marks));
-    int* to = list.position.data() + list.count;
-    to[0] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-    marks = _blsr_u32(marks);
-    to[1] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-    marks = _blsr_u32(marks);
-    for (int i = 2; i < count; ++i) {
-      to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-      marks = _blsr_u32(marks);
-    }
-    list.count += count;
+    list.count += appendPositions<2>(list.position.data() + list.count, blockStart, marks);
     if (list.count >= Candidates::kCapacity) checkCandidates(matcher, list, data);
   }
   checkCandidates(matcher, list, data);
@@ -478,26 +487,8 @@ static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
       lineEnds = _blsr_u32(lineEnds);
     }
     line += endCount;
-    int count = static_cast<int>(_mm_popcnt_u32(marks));
-    std::int32_t* to = list.position + list.count;
-    to[0] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-    marks = _blsr_u32(marks);
-    to[1] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-    marks = _blsr_u32(marks);
-    for (int i = 2; i < count; ++i) {
-      to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-      marks = _blsr_u32(marks);
-    }
-    list.count += count;
-    int hourCount = static_cast<int>(_mm_popcnt_u32(hourMarks));
-    std::int32_t* hourTo = list.hourPosition + list.hourCount;
-    hourTo[0] = blockStart + static_cast<int>(_tzcnt_u32(hourMarks));
-    hourMarks = _blsr_u32(hourMarks);
-    for (int i = 1; i < hourCount; ++i) {
-      hourTo[i] = blockStart + static_cast<int>(_tzcnt_u32(hourMarks));
-      hourMarks = _blsr_u32(hourMarks);
-    }
-    list.hourCount += hourCount;
+    list.count += appendPositions<2>(list.position + list.count, blockStart, marks);
+    list.hourCount += appendPositions<1>(list.hourPosition + list.hourCount, blockStart, hourMarks);
   }
   return line;
 }
