@@ -244,8 +244,8 @@ struct Candidates {
 
 // Where a line's first "with" begins (its fingerprint is its start), and the
 // three characters before it. Rare, and kept out of the candidate loop.
-[[gnu::noinline]] void recordFirstWith(LineMatcher& matcher, const unsigned char* data,
-                                      int begin, int line) {
+[[gnu::noinline]] void recordFirstWith(LineMatcher& matcher, const unsigned char* data, int begin,
+                                       int line) {
   std::uint64_t withPosition = static_cast<std::uint64_t>(begin - matcher.lineBegin[line]) + 1;
   matcher.withPosition[line] = withPosition;
   if (withPosition >= 4) std::memcpy(matcher.beforeWith[line].data(), data + begin - 3, 3);
@@ -339,6 +339,18 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
   return _mm256_and_si256(byLow, byHigh);
 }
 
+// The positions of the 32 at which some fingerprint may start: all three of
+// its characters fall in one of its group's nibble classes.
+[[LOGTALLY_AVX2_TARGET]] inline std::uint32_t fingerprintMarks(const unsigned char* at,
+                                                               const __m256i (&low)[3],
+                                                               const __m256i (&high)[3]) {
+  __m256i groups = _mm256_and_si256(
+      _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
+      groupsAt(at + 2, low[2], high[2]));
+  return ~static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, _mm256_setzero_si256())));
+}
+
 // The nibble tables of the three fingerprint places, in both lanes.
 [[LOGTALLY_AVX2_TARGET]] inline void loadFilter(__m256i (&low)[3], __m256i (&high)[3]) {
   for (int place = 0; place < 3; ++place) {
@@ -379,10 +391,7 @@ template <int ahead>
   for (int blockStart = 0; blockStart < positions; blockStart += 32) {
     int block = blockStart / 32;
     const unsigned char* at = data + blockStart;
-    __m256i groups = _mm256_and_si256(
-        _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
-        groupsAt(at + 2, low[2], high[2]));
-    auto marks = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)));
+    std::uint32_t marks = fingerprintMarks(at, low, high);
     auto zeros = static_cast<std::uint32_t>(_mm256_movemask_epi8(
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), zero)));
     // The last block may reach past the batch: only its first positions count.
@@ -437,10 +446,7 @@ static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
   for (int blockStart = 0; blockStart < limit; blockStart += 32) {
     int block = blockStart / 32;
     const unsigned char* at = data + blockStart;
-    __m256i groups = _mm256_and_si256(
-        _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
-        groupsAt(at + 2, low[2], high[2]));
-    auto marks = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)));
+    std::uint32_t marks = fingerprintMarks(at, low, high);
     __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, cr)));
     auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, lf)));
@@ -455,9 +461,9 @@ static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
     }
     // "] -", in nearly every line, is only noted for its line, not checked.
     auto hourMarks = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(chars, closeBracket),
-                         _mm256_cmpeq_epi8(
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), blank)),
+        _mm256_and_si256(
+            _mm256_cmpeq_epi8(chars, closeBracket),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), blank)),
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)), dash))));
     marks = _bzhi_u32(marks & ~hourMarks, inside);
     hourMarks = _bzhi_u32(hourMarks, inside);
@@ -602,8 +608,8 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
 #ifdef LOGTALLY_HAVE_AVX2_KERNEL
 // The lines of a searched stretch: where each begins, its length and first
 // characters; then the candidates of the whole lines, and their rules.
-[[LOGTALLY_AVX2_TARGET]] std::size_t countStretch(LineMatcher& matcher, const unsigned char* data, int lines,
-                         StretchCandidates& list) {
+[[LOGTALLY_AVX2_TARGET]] std::size_t countStretch(LineMatcher& matcher, const unsigned char* data,
+                                                  int lines, StretchCandidates& list) {
   int end = matcher.lineEnds[lines - 1];  // the last whole line's CR
   // Candidates from there on belong to a line that goes on past the stretch.
   while (list.count > 0 && list.position[list.count - 1] >= end) --list.count;

@@ -108,6 +108,19 @@ void TextReader::skipBlanks() {
   while (peek() == ' ') ++position_;
 }
 
+// After a field that ended at a blank or a closing quote: blanks, then a
+// comma, or a CR with the LF after it; anything else is the next field's.
+void TextReader::skipSeparatorAfterBlanks() {
+  skipBlanks();
+  int c = peek();
+  if (c == ',') {
+    ++position_;
+  } else if (c == kCr) {
+    ++position_;
+    lfMayFollow_ = true;
+  }
+}
+
 void TextReader::settleLineEnd() {
   if (!lfMayFollow_) return;
   lfMayFollow_ = false;
@@ -128,14 +141,7 @@ std::string TextReader::readField() {
       ++position_;
     }
     if (c == '"') ++position_;
-    skipBlanks();
-    c = peek();
-    if (c == ',') {
-      ++position_;
-    } else if (c == kCr) {
-      ++position_;
-      lfMayFollow_ = true;
-    }
+    skipSeparatorAfterBlanks();
     return field;
   }
   // A lone LF, or LF CR, does not end the field: an editor's stray line
@@ -173,14 +179,7 @@ float TextReader::readNumber() {
   while ((c = peek()) != kEnd) {
     ++position_;
     if (c == ' ') {
-      skipBlanks();
-      c = peek();
-      if (c == ',') {
-        ++position_;
-      } else if (c == kCr) {
-        ++position_;
-        lfMayFollow_ = true;
-      }
+      skipSeparatorAfterBlanks();
       break;
     }
     if (c == ',') break;

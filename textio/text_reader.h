@@ -59,6 +59,7 @@ class TextReader {
   int peek();
   bool refill();
   void skipBlanks();
+  void skipSeparatorAfterBlanks();
   void settleLineEnd();
   char* block() { return buffer_.data() + kReadableBefore; }
 
