@@ -43,6 +43,11 @@ namespace {
 
 using textio::Extended;
 
+// "] -" has a group of its own. Its three characters are one at each place,
+// so the group's bit is set exactly where "] -" stands: the search finds the
+// hour mark, in nearly every line, without a check.
+constexpr int kHourMarkGroup = 7;
+
 struct TextRule {
   std::string_view text;
   int slot;         // the slot that the text's test adds 1 to, 0 for the special rules
@@ -53,46 +58,46 @@ struct TextRule {
 // In CountedText order. The slot is that of the keyword table; "Logged:",
 // "QUES", "completed", "] -" and "with" have rules of their own.
 constexpr std::array<TextRule, kCountedTextCount> kRules = {{
-    {"Logged:", 0, 4, 0},
-    {"user added", 18, 6, 6},
-    {"DROP", 11, 0, 5},
-    {"NO ACTIVITY.", 13, 9, 5},
-    {"UPLOAD", 24, 0, 3},
-    {"Expire", 12, 0, 2},
-    {"downloaded", 16, 3, 0},
-    {"DOOR #", 15, 3, 7},
-    {"300 bps", 1, 0, 3},
-    {"1200 bps", 1, 0, 3},
-    {"2400 bps", 2, 0, 2},
-    {"9600 bps", 3, 0, 2},
-    {"14400 bps", 4, 0, 3},
-    {"19200 bps", 5, 0, 3},
-    {"28800 bps", 6, 0, 1},
-    {"Bulletin #", 14, 0, 1},
-    {"Newsletter file", 19, 2, 2},
-    {"off NORMALLY.", 10, 2, 1},
-    {"message left", 17, 8, 6},
+    {"Logged:", 0, 4, 1},
+    {"user added", 18, 0, 2},
+    {"DROP", 11, 1, 4},
+    {"NO ACTIVITY.", 13, 7, 3},
+    {"UPLOAD", 24, 1, 0},
+    {"Expire", 12, 0, 5},
+    {"downloaded", 16, 1, 4},
+    {"DOOR #", 15, 1, 4},
+    {"300 bps", 1, 0, 6},
+    {"1200 bps", 1, 0, 6},
+    {"2400 bps", 2, 0, 4},
+    {"9600 bps", 3, 0, 4},
+    {"14400 bps", 4, 0, 0},
+    {"19200 bps", 5, 1, 6},
+    {"28800 bps", 6, 1, 4},
+    {"Bulletin #", 14, 0, 3},
+    {"Newsletter file", 19, 1, 1},
+    {"off NORMALLY.", 10, 0, 1},
+    {"message left", 17, 1, 1},
     {"Phone number error", 8, 0, 5},
-    {"BADNAMES.LST", 9, 0, 4},
-    {"QUES", 0, 0, 4},
-    {"completed", 0, 2, 1},
-    {"Wrong password", 7, 0, 7},
-    {"MAIL.BAT", 23, 3, 7},
+    {"BADNAMES.LST", 9, 1, 0},
+    {"QUES", 0, 1, 1},
+    {"completed", 0, 0, 6},
+    {"Wrong password", 7, 0, 3},
+    {"MAIL.BAT", 23, 5, 3},
     {"Paged sysop", 21, 0, 5},
-    {"RIP", 34, 0, 2},
-    {"ANSI", 33, 0, 0},
-    {"NONE", 33, 0, 4},
-    {"MNP:NO", 60, 2, 4},
-    {"MNP:YES", 59, 2, 6},
-    {"Sun", 26, 0, 7},
+    {"RIP", 34, 0, 3},
+    {"ANSI", 33, 1, 2},
+    {"NONE", 33, 0, 0},
+    {"MNP:NO", 60, 2, 2},
+    {"MNP:YES", 59, 2, 2},
+    {"Sun", 26, 0, 5},
     {"Mon", 27, 0, 5},
-    {"Tue", 28, 0, 6},
-    {"Wed", 29, 0, 7},
+    {"Tue", 28, 0, 5},
+    {"Wed", 29, 0, 5},
     {"Thu", 30, 0, 5},
-    {"Fri", 31, 0, 7},
+    {"Fri", 31, 0, 3},
     {"Sat", 32, 0, 5},
-    {"] -", 0, 0, 7},
-    {"with", 0, 0, 3},  // fingerprint at 0: recordFirstWith relies on it
+    {"] -", 0, 0, kHourMarkGroup},
+    {"with", 0, 0, 0},  // fingerprint at 0: recordFirstWith relies on it
 }};
 
 constexpr int kLongestText = [] {
@@ -156,6 +161,7 @@ struct alignas(64) HashSlot {
   std::uint8_t text = 0;
   std::uint8_t countSlot = 0;  // 0 for the texts with rules of their own
   std::uint8_t fingerprint = 0;
+  std::uint32_t byteMask = 0;  // the text's places in a 32-character window from its start
   std::array<std::uint64_t, 3> word{};
   std::array<std::uint64_t, 3> mask{};
 };
@@ -196,8 +202,27 @@ constexpr FingerprintHash makeFingerprintHash() {
       slot.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(rule.text[i])} << (8 * (i % 8));
       slot.mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
     }
+    slot.byteMask = static_cast<std::uint32_t>((std::uint64_t{1} << rule.text.size()) - 1);
   }
   return hash;
+}
+
+// The same texts as whole 32-character windows, for a comparison in one
+// vector step; apart from the slots, as only the vector search needs them.
+struct alignas(32) TextWindow {
+  std::array<unsigned char, 32> bytes{};
+};
+
+constexpr std::array<TextWindow, 1 << kHashBits> makeTextWindows(const FingerprintHash& hash) {
+  std::array<TextWindow, 1 << kHashBits> windows{};
+  for (std::size_t slot = 0; slot < windows.size(); ++slot) {
+    if (hash.slots[slot].key == kNoKey) continue;
+    std::string_view text = kRules[hash.slots[slot].text].text;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      windows[slot].bytes[i] = static_cast<unsigned char>(text[i]);
+    }
+  }
+  return windows;
 }
 
 constexpr bool fingerprintsDiffer() {
@@ -214,6 +239,16 @@ constexpr bool fingerprintsDiffer() {
 static_assert(fingerprintsDiffer(), "two texts share a fingerprint: the hash needs one per text");
 
 constexpr FingerprintHash kHash = makeFingerprintHash();
+constexpr std::array<TextWindow, 1 << kHashBits> kTextWindows = makeTextWindows(kHash);
+
+constexpr bool hourMarkHasItsGroupAlone() {
+  for (int text = 0; text < kCountedTextCount; ++text) {
+    if ((kRules[text].group == kHourMarkGroup) != (text == kTextHourMark)) return false;
+  }
+  return kRules[kTextHourMark].text.size() == 3 && kRules[kTextHourMark].fingerprint == 0;
+}
+static_assert(hourMarkHasItsGroupAlone(), "the hour mark's group bit must be an exact test");
+static_assert(kLongestText <= 32, "a text must fit the comparison window");
 
 static_assert(LineMatcher::kSlack >= 24 + 34, "the comparison and block reads need more slack");
 
@@ -410,95 +445,6 @@ template <int ahead>
   checkCandidates(matcher, list, data);
 }
 
-// The candidates of a whole stretch, kept in the matcher: every position
-// may be one.
-struct StretchCandidates {
-  int count = 0;
-  std::int32_t* position = nullptr;
-  // Where "] -" stands: found by comparison, not by the search.
-  int hourCount = 0;
-  std::int32_t* hourPosition = nullptr;
-};
-
-static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
-                  textio::TextReader::kReadableAfter >= 34,
-              "the stretch search reads around the reader's buffered text");
-
-// The batch search over a stretch of the reader's buffer, which finds the
-// line ends in the same pass. Returns the number of lines ending in it.
-[[LOGTALLY_AVX2_TARGET]] int searchStretchAvx2(LineMatcher& matcher, const unsigned char* data,
-                                               int limit, StretchCandidates& list) {
-  __m256i low[3];
-  __m256i high[3];
-  loadFilter(low, high);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i closeBracket = _mm256_set1_epi8(']');
-  const __m256i blank = _mm256_set1_epi8(' ');
-  const __m256i dash = _mm256_set1_epi8('-');
-  const __m256i eof = _mm256_set1_epi8(26);
-  std::int32_t* ends = matcher.lineEnds.data();
-  // The stretch begins a line: no LF of a line and no line end before it.
-  std::uint32_t lfCarry = 0;
-  std::uint32_t previousEnds = 0;
-  int line = 0;
-  for (int blockStart = 0; blockStart < limit; blockStart += 32) {
-    int block = blockStart / 32;
-    const unsigned char* at = data + blockStart;
-    std::uint32_t marks = fingerprintMarks(at, low, high);
-    __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, cr)));
-    auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, lf)));
-    auto inside = static_cast<unsigned>(std::min(limit - blockStart, 32));
-    // The stretch ends at a character 0 or 26: the reader's own rules go on there.
-    auto dropped = _bzhi_u32(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
-                                 _mm256_cmpeq_epi8(chars, zero), _mm256_cmpeq_epi8(chars, eof)))),
-                             inside);
-    if (dropped != 0) {
-      inside = _tzcnt_u32(dropped);
-      limit = blockStart + static_cast<int>(inside);
-    }
-    // "] -", in nearly every line, is only noted for its line, not checked.
-    auto hourMarks = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-        _mm256_and_si256(
-            _mm256_cmpeq_epi8(chars, closeBracket),
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), blank)),
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2)), dash))));
-    marks = _bzhi_u32(marks & ~hourMarks, inside);
-    hourMarks = _bzhi_u32(hourMarks, inside);
-    crs = _bzhi_u32(crs, inside);
-    std::uint32_t lfBefore = lfs << 1 | lfCarry;
-    lfCarry = lfs >> 31;
-    std::uint32_t lineEnds = crs & ~lfBefore;
-    // A CR after an LF ends a line only when that LF is the one consumed
-    // with the CR two places back, that is when that CR ended a line. Rare
-    // (an empty line), and settled in order, one CR at a time.
-    for (std::uint32_t doubtful = crs & lfBefore; doubtful != 0; doubtful = _blsr_u32(doubtful)) {
-      unsigned i = _tzcnt_u32(doubtful);
-      std::uint32_t twoBefore = i >= 2 ? lineEnds >> (i - 2) : previousEnds >> (30 + i);
-      lineEnds |= (twoBefore & 1) << i;
-    }
-    previousEnds = lineEnds;
-    matcher.blockZeros[block] = lineEnds;
-    matcher.blockLine[block] = line;
-    // As with the candidates below: two written whether or not they exist.
-    int endCount = static_cast<int>(_mm_popcnt_u32(lineEnds));
-    ends[line] = blockStart + static_cast<int>(_tzcnt_u32(lineEnds));
-    lineEnds = _blsr_u32(lineEnds);
-    ends[line + 1] = blockStart + static_cast<int>(_tzcnt_u32(lineEnds));
-    lineEnds = _blsr_u32(lineEnds);
-    for (int i = 2; i < endCount; ++i) {
-      ends[line + i] = blockStart + static_cast<int>(_tzcnt_u32(lineEnds));
-      lineEnds = _blsr_u32(lineEnds);
-    }
-    line += endCount;
-    list.count += appendPositions<2>(list.position + list.count, blockStart, marks);
-    list.hourCount += appendPositions<1>(list.hourPosition + list.hourCount, blockStart, hourMarks);
-  }
-  return line;
-}
-
 bool haveAvx2() {
   static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
                                 __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
@@ -546,6 +492,15 @@ int hourSlot(const std::array<char, 2>& start) {
   return static_cast<int>(roundHalfToEven(slot));
 }
 
+// The three characters before a line's first "with", read as minutes, in
+// hours; characters the rule rejects add nothing.
+void addMinutes(LineMatcher& matcher, const char* beforeWith) {
+  textio::NumberReading minutes = readSmallNumber(beforeWith, 3);
+  if (minutes.error) return;
+  float& hours = matcher.table->monthCount[22];
+  hours = static_cast<float>(Extended{hours} + Extended{minutes.value} / Extended{60.0});
+}
+
 // The rules of more than one text or of the line's own characters, for the
 // closed lines [0, lines) of the batch; their sets are cleared.
 void countClosedLines(LineMatcher& matcher, int lines) {
@@ -558,15 +513,195 @@ void countClosedLines(LineMatcher& matcher, int lines) {
     // one, or with it so near the start that three characters do not fit,
     // adds nothing, and so does one whose characters the rule rejects.
     if ((set & bit(kTextLogged)) && (set & bit(kTextWith)) && matcher.withPosition[line] >= 4) {
-      textio::NumberReading minutes = readSmallNumber(matcher.beforeWith[line].data(), 3);
-      if (!minutes.error) {
-        float& hours = matcher.table->monthCount[22];
-        hours = static_cast<float>(Extended{hours} + Extended{minutes.value} / Extended{60.0});
-      }
+      addMinutes(matcher, matcher.beforeWith[line].data());
     }
     matcher.found[line] = 0;
   }
 }
+
+#ifdef LOGTALLY_HAVE_AVX2_KERNEL
+static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
+                  textio::TextReader::kReadableAfter >= 34,
+              "the stretch search reads around the reader's buffered text");
+
+// What a stretch's search leaves for the counting: the line ends, the
+// candidates, and per 32 positions the line ends, the hour marks and the
+// line that the first of them belongs to.
+struct StretchSearch {
+  std::int32_t* ends;
+  std::int32_t* candidates;
+  std::uint32_t* blockEnds;
+  std::int32_t* blockLine;
+  std::uint32_t* blockHours;
+  int lines = 0;
+  int candidateCount = 0;
+  std::uint32_t lfCarry = 0;       // an LF at the last position of the block before
+  std::uint32_t previousEnds = 0;  // the line ends of the block before
+};
+
+struct BlockMarks {
+  std::uint32_t candidates;  // where a text other than "] -" may start
+  std::uint32_t hours;       // where "] -" starts
+  std::uint32_t crs;
+  std::uint32_t lfs;
+  std::uint32_t stops;  // characters 0 and 26
+};
+
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markBlock(
+    const unsigned char* at, const __m256i (&low)[3], const __m256i (&high)[3]) {
+  __m256i groups = _mm256_and_si256(
+      _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
+      groupsAt(at + 2, low[2], high[2]));
+  __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  static_assert(kHourMarkGroup == 7, "the hour mark's group is the byte's top bit");
+  const __m256i otherGroups = _mm256_set1_epi8(0x7F);
+  BlockMarks marks;
+  marks.hours = static_cast<std::uint32_t>(_mm256_movemask_epi8(groups));
+  // Adding 127 with saturation sets the top bit exactly where another group survived.
+  marks.candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_adds_epu8(_mm256_and_si256(groups, otherGroups), otherGroups)));
+  marks.crs = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\r'))));
+  marks.lfs = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\n'))));
+  marks.stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(chars, _mm256_setzero_si256()),
+                      _mm256_cmpeq_epi8(chars, _mm256_set1_epi8(26)))));
+  return marks;
+}
+
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline void addBlock(StretchSearch& search,
+                                                                  int blockStart,
+                                                                  const BlockMarks& marks) {
+  std::uint32_t lfBefore = marks.lfs << 1 | search.lfCarry;
+  search.lfCarry = marks.lfs >> 31;
+  std::uint32_t lineEnds = marks.crs & ~lfBefore;
+  // A CR after an LF ends a line only when that LF is the one consumed
+  // with the CR two places back, that is when that CR ended a line. Rare
+  // (an empty line), and settled in order, one CR at a time.
+  for (std::uint32_t doubtful = marks.crs & lfBefore; doubtful != 0;
+       doubtful = _blsr_u32(doubtful)) {
+    unsigned i = _tzcnt_u32(doubtful);
+    std::uint32_t twoBefore = i >= 2 ? lineEnds >> (i - 2) : search.previousEnds >> (30 + i);
+    lineEnds |= (twoBefore & 1) << i;
+  }
+  search.previousEnds = lineEnds;
+  int block = blockStart / 32;
+  search.blockEnds[block] = lineEnds;
+  search.blockLine[block] = search.lines;
+  search.blockHours[block] = marks.hours;
+  search.lines += appendPositions<2>(search.ends + search.lines, blockStart, lineEnds);
+  search.candidateCount +=
+      appendPositions<2>(search.candidates + search.candidateCount, blockStart, marks.candidates);
+}
+
+// One pass over [0, limit) of the reader's buffer, up to its first character
+// 0 or 26: the line ends, "] -" and the candidates of the other texts.
+// Returns the number of lines ending in it.
+[[LOGTALLY_AVX2_TARGET]] void searchStretchAvx2(const unsigned char* data, int limit,
+                                                StretchSearch& search) {
+  __m256i low[3];
+  __m256i high[3];
+  loadFilter(low, high);
+  int blockStart = 0;
+  for (; blockStart + 32 <= limit; blockStart += 32) {
+    BlockMarks marks = markBlock(data + blockStart, low, high);
+    if (marks.stops != 0) break;
+    addBlock(search, blockStart, marks);
+  }
+  if (blockStart < limit) {
+    BlockMarks marks = markBlock(data + blockStart, low, high);
+    auto inside = std::min(static_cast<unsigned>(limit - blockStart), _tzcnt_u32(marks.stops));
+    marks.candidates = _bzhi_u32(marks.candidates, inside);
+    marks.hours = _bzhi_u32(marks.hours, inside);
+    marks.crs = _bzhi_u32(marks.crs, inside);
+    marks.lfs = _bzhi_u32(marks.lfs, inside);
+    addBlock(search, blockStart, marks);
+    blockStart += 32;
+  }
+  // An empty last line asks for the hour mark two places on.
+  search.blockHours[blockStart / 32] = 0;
+}
+
+// The texts at the candidates, checked whole in one vector comparison each,
+// join the sets of their lines; a text new to its line gives its slot a
+// pending 1.
+[[LOGTALLY_AVX2_TARGET]] void checkStretchCandidates(LineMatcher& matcher,
+                                                     const unsigned char* data,
+                                                     const StretchSearch& search) {
+  for (int i = 0; i < search.candidateCount; ++i) {
+    auto position = static_cast<unsigned>(search.candidates[i]);
+    int line = search.blockLine[position / 32] +
+               static_cast<int>(_mm_popcnt_u32(_bzhi_u32(search.blockEnds[position / 32],
+                                                         position % 32)));
+    std::uint32_t key = loadKey(data + position);
+    std::uint32_t index = hashSlot(key, kHash.multiplier);
+    const HashSlot& slot = kHash.slots[index];
+    __m256i window = _mm256_loadu_si256(
+        reinterpret_cast<const __m256i*>(data + position - slot.fingerprint));
+    __m256i text = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kTextWindows[index]));
+    auto equal = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(window, text)));
+    std::uint64_t hit =
+        static_cast<std::uint64_t>(slot.key == key) & ((equal & slot.byteMask) == slot.byteMask);
+    std::uint64_t set = matcher.found[line];
+    std::uint64_t isNew = hit & ~(set >> slot.text);
+    matcher.pendingOnes[slot.countSlot] += isNew;
+    matcher.found[line] = set | isNew << slot.text;
+  }
+}
+
+// Whether "] -" stands somewhere in [begin, end).
+[[LOGTALLY_AVX2_TARGET]] bool hourMarkWithin(const StretchSearch& search, int begin, int end) {
+  for (int position = begin; position < end; position = (position / 32 + 1) * 32) {
+    auto from = static_cast<unsigned>(position % 32);
+    auto to = static_cast<unsigned>(std::min(end - position / 32 * 32, 32));
+    if (_bzhi_u32(search.blockHours[position / 32], to) >> from) return true;
+  }
+  return false;
+}
+
+// The rules of the stretch's lines, in order, and their lengths. Nearly
+// every line has its "] -" right after the hour, and lines of one hour come
+// together, so the hour counts are kept as runs.
+[[LOGTALLY_AVX2_TARGET]] void countStretchLines(LineMatcher& matcher, const unsigned char* data,
+                                                const StretchSearch& search) {
+  constexpr std::uint64_t kQuestionnaire = bit(kTextQues) | bit(kTextCompleted);
+  constexpr std::uint64_t kMinutes = bit(kTextLogged) | bit(kTextWith);
+  int hourSlotOfRun = 0;
+  std::uint64_t runLength = 0;
+  std::uint64_t questionnaires = 0;
+  int begin = 0;
+  for (int line = 0; line < search.lines; ++line) {
+    int end = search.ends[line];
+    int length = end - begin;
+    matcher.lineLengths[line] = static_cast<std::uint32_t>(length);
+    std::uint64_t set = matcher.found[line];
+    matcher.found[line] = 0;
+    auto mark = static_cast<unsigned>(begin + 2);
+    bool hour = length >= 5 && ((search.blockHours[mark / 32] >> (mark % 32)) & 1) != 0;
+    if (!hour) hour = hourMarkWithin(search, begin, end);
+    if (hour) {
+      int slot = hourSlot({static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])});
+      if (slot != hourSlotOfRun) {
+        matcher.pendingOnes[hourSlotOfRun] += runLength;
+        hourSlotOfRun = slot;
+        runLength = 0;
+      }
+      ++runLength;
+    }
+    questionnaires += (set & kQuestionnaire) == kQuestionnaire;
+    if ((set & kMinutes) == kMinutes) {
+      std::string_view text(reinterpret_cast<const char*>(data + begin),
+                            static_cast<std::size_t>(length));
+      std::size_t with = text.find(kRules[kTextWith].text);
+      if (with >= 3 && with != std::string_view::npos) addMinutes(matcher, text.data() + with - 3);
+    }
+    begin = end + 1 + (data[end + 1] == '\n');
+  }
+  matcher.pendingOnes[hourSlotOfRun] += runLength;
+  matcher.pendingOnes[20] += questionnaires;
+}
+#endif
 
 // Searches and counts the batch. An open line keeps the end of its
 // characters and what was found in it, as the first line of the next batch.
@@ -604,37 +739,6 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
   matcher.batchLength = keep;
   matcher.lineCount = 0;
 }
-
-#ifdef LOGTALLY_HAVE_AVX2_KERNEL
-// The lines of a searched stretch: where each begins, its length and first
-// characters; then the candidates of the whole lines, and their rules.
-[[LOGTALLY_AVX2_TARGET]] std::size_t countStretch(LineMatcher& matcher, const unsigned char* data,
-                                                  int lines, StretchCandidates& list) {
-  int end = matcher.lineEnds[lines - 1];  // the last whole line's CR
-  // Candidates from there on belong to a line that goes on past the stretch.
-  while (list.count > 0 && list.position[list.count - 1] >= end) --list.count;
-  while (list.hourCount > 0 && list.hourPosition[list.hourCount - 1] >= end) --list.hourCount;
-  int begin = 0;
-  for (int line = 0; line < lines; ++line) {
-    int lineEnd = matcher.lineEnds[line];
-    matcher.lineBegin[line] = begin;
-    matcher.lineLengths[line] = static_cast<std::uint32_t>(lineEnd - begin);
-    matcher.startChars[line] = {static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])};
-    matcher.known[line] = 0;
-    begin = lineEnd + 1 + (data[lineEnd + 1] == '\n');
-  }
-  for (int i = 0; i < list.hourCount; ++i) {
-    auto at = static_cast<unsigned>(list.hourPosition[i]);
-    std::uint32_t before = matcher.blockZeros[at / 32] & ((std::uint32_t{1} << (at % 32)) - 1);
-    matcher.known[matcher.blockLine[at / 32] + static_cast<int>(_mm_popcnt_u32(before))] |=
-        bit(kTextHourMark);
-  }
-  checkCandidates(matcher, list, data);
-  countClosedLines(matcher, lines);
-  matcher.bufferedLines = lines;
-  return static_cast<std::size_t>(end) + 1;
-}
-#endif
 
 // Copies a piece into the batch. Four overlapping 16-character moves cover
 // any size from 16 to 64, the usual log line, without a branch on its
@@ -751,10 +855,20 @@ std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text) {
   if (matcher.lineCount > 0) countBatch(matcher, false);
   auto data = reinterpret_cast<const unsigned char*>(text.data());
   int limit = static_cast<int>(std::min<std::size_t>(text.size(), LineMatcher::kStretch));
-  StretchCandidates list{0, matcher.stretchCandidates.data(), 0, matcher.hourMarks.data()};
-  int lines = searchStretchAvx2(matcher, data, limit, list);
-  if (lines == 0) return 0;
-  return countStretch(matcher, data, lines, list);
+  StretchSearch search{matcher.lineEnds.data(), matcher.stretchCandidates.data(),
+                       matcher.blockZeros.data(), matcher.blockLine.data(),
+                       matcher.blockHours.data()};
+  searchStretchAvx2(data, limit, search);
+  if (search.lines == 0) return 0;
+  int end = search.ends[search.lines - 1];  // the last whole line's CR
+  // Candidates from there on belong to a line that goes on past the stretch.
+  while (search.candidateCount > 0 && search.candidates[search.candidateCount - 1] >= end) {
+    --search.candidateCount;
+  }
+  checkStretchCandidates(matcher, data, search);
+  countStretchLines(matcher, data, search);
+  matcher.bufferedLines = search.lines;
+  return static_cast<std::size_t>(end) + 1;
 #else
   (void)text;
   return 0;

@@ -116,7 +116,7 @@ struct LineMatcher {
   // positions of a stretch, and the lengths of the lines counted.
   std::array<std::int32_t, kStretch + 2> lineEnds{};
   std::array<std::int32_t, kStretch + 32> stretchCandidates{};
-  std::array<std::int32_t, kStretch + 32> hourMarks{};
+  std::array<std::uint32_t, kStretch / 32 + 2> blockHours{};
   std::array<std::uint32_t, kStretch> lineLengths{};
   int bufferedLines = 0;
 };
