@@ -461,30 +461,29 @@ Extended roundHalfToEven(Extended value) {
 
 // The number-reading rule on a few characters. Digits and blanks alone, by far
 // the usual case, read as the digits' decimal value (blanks are ignored
-// anywhere); anything else goes to the rule itself.
-textio::NumberReading readSmallNumber(const char* chars, int count) {
-  double value = 0;
+// anywhere), worked out without a branch on which they are; anything else
+// goes to the rule itself.
+template <int count>
+textio::NumberReading readSmallNumber(const char* chars) {
+  unsigned value = 0;
+  bool plain = true;
   for (int i = 0; i < count; ++i) {
-    char c = chars[i];
-    if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-    } else if (c != ' ') {
-      return textio::readNumberRule(std::string_view(chars, static_cast<std::size_t>(count)));
-    }
+    unsigned digit = static_cast<unsigned char>(chars[i]) - unsigned{'0'};
+    bool isDigit = digit < 10;
+    plain &= isDigit || chars[i] == ' ';
+    // value * 10 + digit for a digit, value for a blank: arithmetic, not a
+    // branch, as the blanks fall anywhere.
+    unsigned digitPlaces = isDigit;
+    value = value * (1 + 9 * digitPlaces) + digit * digitPlaces;
   }
-  return {value, std::nullopt};
+  if (!plain) return textio::readNumberRule(std::string_view(chars, count));
+  return {static_cast<double>(value), std::nullopt};
 }
 
-// The hour slot of a line with "] -": its first two characters read as a
-// number, plus 35, rounded; 0 when that is no hour slot.
-int hourSlot(const std::array<char, 2>& start) {
-  unsigned tens = static_cast<unsigned char>(start[0]) - unsigned{'0'};
-  unsigned ones = static_cast<unsigned char>(start[1]) - unsigned{'0'};
-  if (tens < 10 && ones < 10) {
-    unsigned hour = tens * 10 + ones;
-    return hour < 24 ? static_cast<int>(35 + hour) : 0;
-  }
-  textio::NumberReading reading = readSmallNumber(start.data(), 2);
+// The hour slot of a line with "] -" whose first two characters are not an
+// hour written with two digits.
+[[gnu::noinline]] int unusualHourSlot(const std::array<char, 2>& start) {
+  textio::NumberReading reading = readSmallNumber<2>(start.data());
   if (reading.error) return 0;
   Extended slot = Extended{reading.value} + Extended{35.0};
   // Halves go to even: 34.5 makes slot 34, 58.5 slot 58.
@@ -492,13 +491,35 @@ int hourSlot(const std::array<char, 2>& start) {
   return static_cast<int>(roundHalfToEven(slot));
 }
 
+// The hour slot of a line with "] -": its first two characters read as a
+// number, plus 35, rounded; 0 when that is no hour slot.
+inline int hourSlot(const std::array<char, 2>& start) {
+  unsigned tens = static_cast<unsigned char>(start[0]) - unsigned{'0'};
+  unsigned ones = static_cast<unsigned char>(start[1]) - unsigned{'0'};
+  unsigned hour = tens * 10 + ones;
+  if (tens < 10 && ones < 10 && hour < 24) return static_cast<int>(35 + hour);
+  return unusualHourSlot(start);
+}
+
 // The three characters before a line's first "with", read as minutes, in
 // hours; characters the rule rejects add nothing.
+// Minutes are below 100 nearly always; their quotients by 60 are worked out
+// once, as the division would give them (both are rounded to the nearest
+// extended value), so that a log line costs no division.
+constexpr std::array<Extended, 100> kHoursOfMinutes = [] {
+  std::array<Extended, 100> hours{};
+  for (int minutes = 0; minutes < 100; ++minutes) hours[minutes] = Extended(minutes) / Extended{60.0};
+  return hours;
+}();
+
 void addMinutes(LineMatcher& matcher, const char* beforeWith) {
-  textio::NumberReading minutes = readSmallNumber(beforeWith, 3);
+  textio::NumberReading minutes = readSmallNumber<3>(beforeWith);
   if (minutes.error) return;
+  Extended added = minutes.value >= 0 && minutes.value < 100
+                       ? kHoursOfMinutes[static_cast<int>(minutes.value)]
+                       : Extended{minutes.value} / Extended{60.0};
   float& hours = matcher.table->monthCount[22];
-  hours = static_cast<float>(Extended{hours} + Extended{minutes.value} / Extended{60.0});
+  hours = static_cast<float>(Extended{hours} + added);
 }
 
 // The rules of more than one text or of the line's own characters, for the
@@ -521,33 +542,45 @@ void countClosedLines(LineMatcher& matcher, int lines) {
 
 #ifdef LOGTALLY_HAVE_AVX2_KERNEL
 static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
-                  textio::TextReader::kReadableAfter >= 34,
+                  textio::TextReader::kReadableAfter >= 66,
               "the stretch search reads around the reader's buffered text");
 
 // What a stretch's search leaves for the counting: the line ends, the
-// candidates, and per 32 positions the line ends, the hour marks and the
+// candidates, and per 64 positions the line ends, the hour marks and the
 // line that the first of them belongs to.
 struct StretchSearch {
   std::int32_t* ends;
   std::int32_t* candidates;
-  std::uint32_t* blockEnds;
+  std::uint64_t* blockEnds;
+  std::uint64_t* blockHours;
   std::int32_t* blockLine;
-  std::uint32_t* blockHours;
   int lines = 0;
   int candidateCount = 0;
-  std::uint32_t lfCarry = 0;       // an LF at the last position of the block before
-  std::uint32_t previousEnds = 0;  // the line ends of the block before
+};
+
+// What the search carries from one block to the next; a local of the
+// search, so that it stays in registers.
+struct BlockCarry {
+  int lines = 0;
+  int candidateCount = 0;
+  std::uint64_t lf = 0;            // an LF at the last position of the block before
+  std::uint64_t previousEnds = 0;  // the line ends of the block before
 };
 
 struct BlockMarks {
-  std::uint32_t candidates;  // where a text other than "] -" may start
-  std::uint32_t hours;       // where "] -" starts
-  std::uint32_t crs;
-  std::uint32_t lfs;
-  std::uint32_t stops;  // characters 0 and 26
+  std::uint64_t candidates;  // where a text other than "] -" may start
+  std::uint64_t hours;       // where "] -" starts
+  std::uint64_t crs;
+  std::uint64_t lfs;
+  std::uint64_t stops;  // characters 0 and 26
 };
 
-[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markBlock(
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline std::uint64_t movemask(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+
+// The marks of 32 positions, in the low half of each mask.
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markHalf(
     const unsigned char* at, const __m256i (&low)[3], const __m256i (&high)[3]) {
   __m256i groups = _mm256_and_si256(
       _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
@@ -556,71 +589,101 @@ struct BlockMarks {
   static_assert(kHourMarkGroup == 7, "the hour mark's group is the byte's top bit");
   const __m256i otherGroups = _mm256_set1_epi8(0x7F);
   BlockMarks marks;
-  marks.hours = static_cast<std::uint32_t>(_mm256_movemask_epi8(groups));
+  marks.hours = movemask(groups);
   // Adding 127 with saturation sets the top bit exactly where another group survived.
-  marks.candidates = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_adds_epu8(_mm256_and_si256(groups, otherGroups), otherGroups)));
-  marks.crs = static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\r'))));
-  marks.lfs = static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\n'))));
-  marks.stops = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_or_si256(_mm256_cmpeq_epi8(chars, _mm256_setzero_si256()),
-                      _mm256_cmpeq_epi8(chars, _mm256_set1_epi8(26)))));
+  marks.candidates =
+      movemask(_mm256_adds_epu8(_mm256_and_si256(groups, otherGroups), otherGroups));
+  marks.crs = movemask(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\r')));
+  marks.lfs = movemask(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\n')));
+  marks.stops = movemask(_mm256_or_si256(_mm256_cmpeq_epi8(chars, _mm256_setzero_si256()),
+                                         _mm256_cmpeq_epi8(chars, _mm256_set1_epi8(26))));
   return marks;
 }
 
-[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline void addBlock(StretchSearch& search,
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markBlock(
+    const unsigned char* at, const __m256i (&low)[3], const __m256i (&high)[3]) {
+  BlockMarks first = markHalf(at, low, high);
+  BlockMarks second = markHalf(at + 32, low, high);
+  return {first.candidates | second.candidates << 32, first.hours | second.hours << 32,
+          first.crs | second.crs << 32, first.lfs | second.lfs << 32,
+          first.stops | second.stops << 32};
+}
+
+// Appends blockStart plus the position of each mark, lowest first, and
+// returns how many there are. The first `ahead` entries are written whether
+// or not their marks exist (the lists keep room for them), so that the usual
+// block, with at most that many, takes no branch that could go wrong.
+template <int ahead>
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline int appendPositions64(std::int32_t* to,
+                                                                          int blockStart,
+                                                                          std::uint64_t marks) {
+  int count = static_cast<int>(_mm_popcnt_u64(marks));
+  for (int i = 0; i < ahead; ++i) {
+    to[i] = blockStart + static_cast<int>(_tzcnt_u64(marks));
+    marks = _blsr_u64(marks);
+  }
+  for (int i = ahead; i < count; ++i) {
+    to[i] = blockStart + static_cast<int>(_tzcnt_u64(marks));
+    marks = _blsr_u64(marks);
+  }
+  return count;
+}
+
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline void addBlock(const StretchSearch& search,
+                                                                  BlockCarry& carry,
                                                                   int blockStart,
                                                                   const BlockMarks& marks) {
-  std::uint32_t lfBefore = marks.lfs << 1 | search.lfCarry;
-  search.lfCarry = marks.lfs >> 31;
-  std::uint32_t lineEnds = marks.crs & ~lfBefore;
+  std::uint64_t lfBefore = marks.lfs << 1 | carry.lf;
+  carry.lf = marks.lfs >> 63;
+  std::uint64_t lineEnds = marks.crs & ~lfBefore;
   // A CR after an LF ends a line only when that LF is the one consumed
   // with the CR two places back, that is when that CR ended a line. Rare
   // (an empty line), and settled in order, one CR at a time.
-  for (std::uint32_t doubtful = marks.crs & lfBefore; doubtful != 0;
-       doubtful = _blsr_u32(doubtful)) {
-    unsigned i = _tzcnt_u32(doubtful);
-    std::uint32_t twoBefore = i >= 2 ? lineEnds >> (i - 2) : search.previousEnds >> (30 + i);
+  for (std::uint64_t doubtful = marks.crs & lfBefore; doubtful != 0;
+       doubtful = _blsr_u64(doubtful)) {
+    auto i = static_cast<unsigned>(_tzcnt_u64(doubtful));
+    std::uint64_t twoBefore = i >= 2 ? lineEnds >> (i - 2) : carry.previousEnds >> (62 + i);
     lineEnds |= (twoBefore & 1) << i;
   }
-  search.previousEnds = lineEnds;
-  int block = blockStart / 32;
+  carry.previousEnds = lineEnds;
+  int block = blockStart / 64;
   search.blockEnds[block] = lineEnds;
-  search.blockLine[block] = search.lines;
   search.blockHours[block] = marks.hours;
-  search.lines += appendPositions<2>(search.ends + search.lines, blockStart, lineEnds);
-  search.candidateCount +=
-      appendPositions<2>(search.candidates + search.candidateCount, blockStart, marks.candidates);
+  search.blockLine[block] = carry.lines;
+  carry.lines += appendPositions64<3>(search.ends + carry.lines, blockStart, lineEnds);
+  carry.candidateCount +=
+      appendPositions64<4>(search.candidates + carry.candidateCount, blockStart, marks.candidates);
 }
 
 // One pass over [0, limit) of the reader's buffer, up to its first character
 // 0 or 26: the line ends, "] -" and the candidates of the other texts.
-// Returns the number of lines ending in it.
 [[LOGTALLY_AVX2_TARGET]] void searchStretchAvx2(const unsigned char* data, int limit,
                                                 StretchSearch& search) {
   __m256i low[3];
   __m256i high[3];
   loadFilter(low, high);
+  BlockCarry carry;
   int blockStart = 0;
-  for (; blockStart + 32 <= limit; blockStart += 32) {
+  for (; blockStart + 64 <= limit; blockStart += 64) {
     BlockMarks marks = markBlock(data + blockStart, low, high);
     if (marks.stops != 0) break;
-    addBlock(search, blockStart, marks);
+    addBlock(search, carry, blockStart, marks);
   }
   if (blockStart < limit) {
     BlockMarks marks = markBlock(data + blockStart, low, high);
-    auto inside = std::min(static_cast<unsigned>(limit - blockStart), _tzcnt_u32(marks.stops));
-    marks.candidates = _bzhi_u32(marks.candidates, inside);
-    marks.hours = _bzhi_u32(marks.hours, inside);
-    marks.crs = _bzhi_u32(marks.crs, inside);
-    marks.lfs = _bzhi_u32(marks.lfs, inside);
-    addBlock(search, blockStart, marks);
-    blockStart += 32;
+    auto inside = std::min<std::uint64_t>(static_cast<std::uint64_t>(limit - blockStart),
+                                          _tzcnt_u64(marks.stops));
+    marks.candidates = _bzhi_u64(marks.candidates, static_cast<unsigned>(inside));
+    marks.hours = _bzhi_u64(marks.hours, static_cast<unsigned>(inside));
+    marks.crs = _bzhi_u64(marks.crs, static_cast<unsigned>(inside));
+    marks.lfs = _bzhi_u64(marks.lfs, static_cast<unsigned>(inside));
+    addBlock(search, carry, blockStart, marks);
+    blockStart += 64;
   }
   // An empty last line asks for the hour mark two places on.
-  search.blockHours[blockStart / 32] = 0;
+  search.blockHours[blockStart / 64] = 0;
+  search.lines = carry.lines;
+  search.candidateCount = carry.candidateCount;
 }
 
 // The texts at the candidates, checked whole in one vector comparison each,
@@ -629,11 +692,14 @@ struct BlockMarks {
 [[LOGTALLY_AVX2_TARGET]] void checkStretchCandidates(LineMatcher& matcher,
                                                      const unsigned char* data,
                                                      const StretchSearch& search) {
-  for (int i = 0; i < search.candidateCount; ++i) {
-    auto position = static_cast<unsigned>(search.candidates[i]);
-    int line = search.blockLine[position / 32] +
-               static_cast<int>(_mm_popcnt_u32(_bzhi_u32(search.blockEnds[position / 32],
-                                                         position % 32)));
+  const int count = search.candidateCount;
+  const std::int32_t* candidates = search.candidates;
+  const std::uint64_t* blockEnds = search.blockEnds;
+  const std::int32_t* blockLine = search.blockLine;
+  for (int i = 0; i < count; ++i) {
+    auto position = static_cast<unsigned>(candidates[i]);
+    int line = blockLine[position / 64] +
+               static_cast<int>(_mm_popcnt_u64(_bzhi_u64(blockEnds[position / 64], position % 64)));
     std::uint32_t key = loadKey(data + position);
     std::uint32_t index = hashSlot(key, kHash.multiplier);
     const HashSlot& slot = kHash.slots[index];
@@ -652,10 +718,10 @@ struct BlockMarks {
 
 // Whether "] -" stands somewhere in [begin, end).
 [[LOGTALLY_AVX2_TARGET]] bool hourMarkWithin(const StretchSearch& search, int begin, int end) {
-  for (int position = begin; position < end; position = (position / 32 + 1) * 32) {
-    auto from = static_cast<unsigned>(position % 32);
-    auto to = static_cast<unsigned>(std::min(end - position / 32 * 32, 32));
-    if (_bzhi_u32(search.blockHours[position / 32], to) >> from) return true;
+  for (int position = begin; position < end; position = (position / 64 + 1) * 64) {
+    auto from = static_cast<unsigned>(position % 64);
+    auto to = static_cast<unsigned>(std::min(end - position / 64 * 64, 64));
+    if (_bzhi_u64(search.blockHours[position / 64], to) >> from) return true;
   }
   return false;
 }
@@ -671,14 +737,15 @@ struct BlockMarks {
   std::uint64_t runLength = 0;
   std::uint64_t questionnaires = 0;
   int begin = 0;
-  for (int line = 0; line < search.lines; ++line) {
+  const int lines = search.lines;
+  for (int line = 0; line < lines; ++line) {
     int end = search.ends[line];
     int length = end - begin;
     matcher.lineLengths[line] = static_cast<std::uint32_t>(length);
     std::uint64_t set = matcher.found[line];
     matcher.found[line] = 0;
     auto mark = static_cast<unsigned>(begin + 2);
-    bool hour = length >= 5 && ((search.blockHours[mark / 32] >> (mark % 32)) & 1) != 0;
+    bool hour = length >= 5 && ((search.blockHours[mark / 64] >> (mark % 64)) & 1) != 0;
     if (!hour) hour = hourMarkWithin(search, begin, end);
     if (hour) {
       int slot = hourSlot({static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])});
@@ -856,8 +923,8 @@ std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text) {
   auto data = reinterpret_cast<const unsigned char*>(text.data());
   int limit = static_cast<int>(std::min<std::size_t>(text.size(), LineMatcher::kStretch));
   StretchSearch search{matcher.lineEnds.data(), matcher.stretchCandidates.data(),
-                       matcher.blockZeros.data(), matcher.blockLine.data(),
-                       matcher.blockHours.data()};
+                       matcher.stretchEnds.data(), matcher.stretchHours.data(),
+                       matcher.stretchLine.data()};
   searchStretchAvx2(data, limit, search);
   if (search.lines == 0) return 0;
   int end = search.ends[search.lines - 1];  // the last whole line's CR

@@ -114,9 +114,13 @@ struct LineMatcher {
   alignas(64) unsigned char buffer[kFront + kBatchSize + kSlack] = {};
   // For matchBufferedLines: where each line's CR stands, the candidate
   // positions of a stretch, and the lengths of the lines counted.
-  std::array<std::int32_t, kStretch + 2> lineEnds{};
+  std::array<std::int32_t, kStretch + 64> lineEnds{};
   std::array<std::int32_t, kStretch + 32> stretchCandidates{};
-  std::array<std::uint32_t, kStretch / 32 + 2> blockHours{};
+  // Per 64 positions of a stretch: its line ends, its hour marks, and the
+  // line that the first of them belongs to.
+  std::array<std::uint64_t, kStretch / 64 + 2> stretchEnds{};
+  std::array<std::uint64_t, kStretch / 64 + 2> stretchHours{};
+  std::array<std::int32_t, kStretch / 64 + 2> stretchLine{};
   std::array<std::uint32_t, kStretch> lineLengths{};
   int bufferedLines = 0;
 };

@@ -48,7 +48,7 @@ class TextReader {
   // with a line-ending CR (an LF after it is consumed with the next read).
   void skipLines(std::size_t count);
   static constexpr std::size_t kReadableBefore = 32;
-  static constexpr std::size_t kReadableAfter = 64;
+  static constexpr std::size_t kReadableAfter = 96;
   // True at the end of the file or at a character 26. Consumes nothing.
   bool atEnd();
   // Every byte of the file, character 26 and what follows included.
