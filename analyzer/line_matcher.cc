@@ -204,6 +204,11 @@ constexpr FingerprintHash makeFingerprintHash() {
     }
     slot.byteMask = static_cast<std::uint32_t>((std::uint64_t{1} << rule.text.size()) - 1);
   }
+  // An empty slot's window asks for a character 0 at the candidate, which a
+  // stretch never holds: only the fingerprints' slots can match.
+  for (HashSlot& slot : hash.slots) {
+    if (slot.key == kNoKey) slot.byteMask = 1;
+  }
   return hash;
 }
 
@@ -512,14 +517,18 @@ constexpr std::array<Extended, 100> kHoursOfMinutes = [] {
   return hours;
 }();
 
-void addMinutes(LineMatcher& matcher, const char* beforeWith) {
+inline float addMinutes(float hours, const char* beforeWith) {
   textio::NumberReading minutes = readSmallNumber<3>(beforeWith);
-  if (minutes.error) return;
+  if (minutes.error) return hours;
   Extended added = minutes.value >= 0 && minutes.value < 100
                        ? kHoursOfMinutes[static_cast<int>(minutes.value)]
                        : Extended{minutes.value} / Extended{60.0};
+  return static_cast<float>(Extended{hours} + added);
+}
+
+void addMinutes(LineMatcher& matcher, const char* beforeWith) {
   float& hours = matcher.table->monthCount[22];
-  hours = static_cast<float>(Extended{hours} + added);
+  hours = addMinutes(hours, beforeWith);
 }
 
 // The rules of more than one text or of the line's own characters, for the
@@ -707,8 +716,8 @@ template <int ahead>
         reinterpret_cast<const __m256i*>(data + position - slot.fingerprint));
     __m256i text = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kTextWindows[index]));
     auto equal = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(window, text)));
-    std::uint64_t hit =
-        static_cast<std::uint64_t>(slot.key == key) & ((equal & slot.byteMask) == slot.byteMask);
+    // The window holds the fingerprint, so a whole match is a match of the key too.
+    std::uint64_t hit = (equal & slot.byteMask) == slot.byteMask;
     std::uint64_t set = matcher.found[line];
     std::uint64_t isNew = hit & ~(set >> slot.text);
     matcher.pendingOnes[slot.countSlot] += isNew;
@@ -726,47 +735,134 @@ template <int ahead>
   return false;
 }
 
+// The hour rule for the lines of a stretch whose "] -" stands somewhere
+// other than right after the hour: lines with none there are looked at again.
+[[LOGTALLY_AVX2_TARGET]] void countOtherHourMarks(LineMatcher& matcher, const unsigned char* data,
+                                                  const StretchSearch& search) {
+  int begin = 0;
+  for (int line = 0; line < search.lines; ++line) {
+    int end = search.ends[line];
+    auto mark = static_cast<unsigned>(begin + 2);
+    bool atHour = end - begin >= 5 && ((search.blockHours[mark / 64] >> (mark % 64)) & 1) != 0;
+    if (!atHour && hourMarkWithin(search, begin, end)) {
+      ++matcher.pendingOnes[hourSlot(
+          {static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])})];
+    }
+    begin = end + 1 + (data[end + 1] == '\n');
+  }
+}
+
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline __m256i placeIs(const unsigned char* at,
+                                                                    char c) {
+  return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
+                           _mm256_set1_epi8(c));
+}
+
+// Where the first "with" of a line that has one begins, 32 places a step.
+[[LOGTALLY_AVX2_TARGET]] inline int findFirstWith(const unsigned char* line, int length) {
+  for (int at = 0; at < length; at += 32) {
+    const unsigned char* from = line + at;
+    auto starts = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_and_si256(placeIs(from, 'w'), placeIs(from + 1, 'i')),
+                         _mm256_and_si256(placeIs(from + 2, 't'), placeIs(from + 3, 'h')))));
+    if (starts != 0) return at + static_cast<int>(_tzcnt_u32(starts));
+  }
+  return -1;
+}
+
+// Where line `line` of a stretch begins.
+inline int stretchLineBegin(const unsigned char* data, const StretchSearch& search, int line) {
+  if (line == 0) return 0;
+  int end = search.ends[line - 1];
+  return end + 1 + (data[end + 1] == '\n');
+}
+
 // The rules of the stretch's lines, in order, and their lengths. Nearly
-// every line has its "] -" right after the hour, and lines of one hour come
-// together, so the hour counts are kept as runs.
+// every line has its "] -" right after an hour of two digits: those lines
+// are counted without a branch, in four tallies by hour so that lines of
+// the same hour do not wait on each other. The rest, far fewer, are only
+// listed in the loop and counted after it: other hours, the minutes (in
+// line order), and hour marks elsewhere in a line, if there are any.
 [[LOGTALLY_AVX2_TARGET]] void countStretchLines(LineMatcher& matcher, const unsigned char* data,
                                                 const StretchSearch& search) {
   constexpr std::uint64_t kQuestionnaire = bit(kTextQues) | bit(kTextCompleted);
   constexpr std::uint64_t kMinutes = bit(kTextLogged) | bit(kTextWith);
-  int hourSlotOfRun = 0;
-  std::uint64_t runLength = 0;
+  // Per hour a 16-bit count in one of 32 vector lanes (a stretch has fewer
+  // than 65536 lines); lane 31 takes the lines that count in no hour here.
+  constexpr unsigned kNoHour = 31;
+  const __m256i lanesLow = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i lanesHigh =
+      _mm256_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+  __m256i hoursLow = _mm256_setzero_si256();
+  __m256i hoursHigh = _mm256_setzero_si256();
   std::uint64_t questionnaires = 0;
+  int hourMarksAtHour = 0;
+  int otherHours = 0;
+  int minuteLines = 0;
+  std::int32_t* otherHourLine = matcher.otherHourLines.data();
+  std::int32_t* minuteLine = matcher.minuteLines.data();
+  const std::int32_t* ends = search.ends;
+  const std::uint64_t* blockHours = search.blockHours;
+  std::uint64_t* found = matcher.found.data();
+  std::uint32_t* lengths = matcher.lineLengths.data();
+  std::uint64_t total = 0;
   int begin = 0;
   const int lines = search.lines;
   for (int line = 0; line < lines; ++line) {
-    int end = search.ends[line];
+    int end = ends[line];
     int length = end - begin;
-    matcher.lineLengths[line] = static_cast<std::uint32_t>(length);
-    std::uint64_t set = matcher.found[line];
-    matcher.found[line] = 0;
+    lengths[line] = static_cast<std::uint32_t>(length);
+    total += static_cast<std::uint32_t>(length);
+    std::uint64_t set = found[line];
+    found[line] = 0;
+    // "] -" right after the line's first two characters: it then lies in
+    // the line, whose length is at least 5.
     auto mark = static_cast<unsigned>(begin + 2);
-    bool hour = length >= 5 && ((search.blockHours[mark / 64] >> (mark % 64)) & 1) != 0;
-    if (!hour) hour = hourMarkWithin(search, begin, end);
-    if (hour) {
-      int slot = hourSlot({static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])});
-      if (slot != hourSlotOfRun) {
-        matcher.pendingOnes[hourSlotOfRun] += runLength;
-        hourSlotOfRun = slot;
-        runLength = 0;
-      }
-      ++runLength;
-    }
+    auto atHour = static_cast<std::uint32_t>((length >= 5) & (blockHours[mark / 64] >> (mark % 64)));
+    hourMarksAtHour += static_cast<int>(atHour);
+    unsigned tens = data[begin] - unsigned{'0'};
+    unsigned ones = data[begin + 1] - unsigned{'0'};
+    unsigned hour = tens * 10 + ones;
+    std::uint32_t twoDigitHour = (tens < 10) & (ones < 10) & (hour < 24);
+    // Equal lanes are all ones, so subtracting counts one.
+    __m256i lane = _mm256_set1_epi16(static_cast<short>((atHour & twoDigitHour) ? hour : kNoHour));
+    hoursLow = _mm256_sub_epi16(hoursLow, _mm256_cmpeq_epi16(lane, lanesLow));
+    hoursHigh = _mm256_sub_epi16(hoursHigh, _mm256_cmpeq_epi16(lane, lanesHigh));
+    otherHourLine[otherHours] = line;
+    otherHours += static_cast<int>(atHour & ~twoDigitHour);
     questionnaires += (set & kQuestionnaire) == kQuestionnaire;
-    if ((set & kMinutes) == kMinutes) {
-      std::string_view text(reinterpret_cast<const char*>(data + begin),
-                            static_cast<std::size_t>(length));
-      std::size_t with = text.find(kRules[kTextWith].text);
-      if (with >= 3 && with != std::string_view::npos) addMinutes(matcher, text.data() + with - 3);
-    }
+    minuteLine[minuteLines] = line;
+    minuteLines += (set & kMinutes) == kMinutes;
     begin = end + 1 + (data[end + 1] == '\n');
   }
-  matcher.pendingOnes[hourSlotOfRun] += runLength;
+  matcher.bufferedLength = total;
+  alignas(32) std::array<std::uint16_t, 32> hourCounts;
+  _mm256_store_si256(reinterpret_cast<__m256i*>(hourCounts.data()), hoursLow);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(hourCounts.data() + 16), hoursHigh);
+  for (int hour = 0; hour < 24; ++hour) matcher.pendingOnes[35 + hour] += hourCounts[hour];
   matcher.pendingOnes[20] += questionnaires;
+  for (int i = 0; i < otherHours; ++i) {
+    int lineBegin = stretchLineBegin(data, search, otherHourLine[i]);
+    ++matcher.pendingOnes[hourSlot(
+        {static_cast<char>(data[lineBegin]), static_cast<char>(data[lineBegin + 1])})];
+  }
+  float hours = matcher.table->monthCount[22];
+  for (int i = 0; i < minuteLines; ++i) {
+    int line = minuteLine[i];
+    int lineBegin = stretchLineBegin(data, search, line);
+    int with = findFirstWith(data + lineBegin, static_cast<int>(lengths[line]));
+    if (with >= 3) hours = addMinutes(hours, reinterpret_cast<const char*>(data + lineBegin + with - 3));
+  }
+  matcher.table->monthCount[22] = hours;
+  // Every hour mark of the stretch's lines, against those counted.
+  int lastEnd = ends[lines - 1];
+  int hourMarks = 0;
+  for (int block = 0; block <= lastEnd / 64; ++block) {
+    std::uint64_t marks = blockHours[block];
+    if (block == lastEnd / 64) marks = _bzhi_u64(marks, static_cast<unsigned>(lastEnd % 64));
+    hourMarks += static_cast<int>(_mm_popcnt_u64(marks));
+  }
+  if (hourMarks != hourMarksAtHour) countOtherHourMarks(matcher, data, search);
 }
 #endif
 
@@ -916,6 +1012,7 @@ void matchLine(LineMatcher& matcher, std::string_view line) {
 
 std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text) {
   matcher.bufferedLines = 0;
+  matcher.bufferedLength = 0;
 #ifdef LOGTALLY_HAVE_AVX2_KERNEL
   if (!matcher.vectorSearch || text.empty()) return 0;
   // The lines already in the batch come first: slot 22 adds up in line order.

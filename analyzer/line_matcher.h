@@ -121,8 +121,13 @@ struct LineMatcher {
   std::array<std::uint64_t, kStretch / 64 + 2> stretchEnds{};
   std::array<std::uint64_t, kStretch / 64 + 2> stretchHours{};
   std::array<std::int32_t, kStretch / 64 + 2> stretchLine{};
+  // Lines of a stretch left for after its loop: those whose hour is not
+  // two digits, and those with "Logged:" and "with".
+  std::array<std::int32_t, kStretch> otherHourLines{};
+  std::array<std::int32_t, kStretch> minuteLines{};
   std::array<std::uint32_t, kStretch> lineLengths{};
   int bufferedLines = 0;
+  std::uint64_t bufferedLength = 0;  // their lengths' sum
 };
 
 // Counts go to table, which must outlive the matching.
@@ -139,7 +144,7 @@ void matchLine(LineMatcher& matcher, std::string_view line);
 // of the line stands directly before it, and an LF directly after a
 // line-ending CR belongs to no line. Returns the characters those lines take,
 // through the last one's CR, and leaves their lengths in lineLengths[0,
-// bufferedLines). Returns 0, counting nothing, when no line ends within the
+// bufferedLines), their sum in bufferedLength. Returns 0, counting nothing, when no line ends within the
 // first kStretch characters, or without the vector search: those lines go
 // through the calls above.
 std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text);

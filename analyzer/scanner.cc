@@ -157,6 +157,14 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
           matchBufferedLines(*matcher, reader.bufferedText(LineMatcher::kStretch));
       if (used > 0) {
         reader.skipLines(used);
+        // The display only moves forward: when neither the first nor the
+        // last of these lines changes it, none of them does.
+        std::uint64_t after = bytesRead + matcher->bufferedLength;
+        if (progressUnchanged(display, bytesRead, totalLength) &&
+            progressUnchanged(display, after, totalLength)) {
+          bytesRead = after;
+          continue;
+        }
         for (int line = 0; line < matcher->bufferedLines; ++line) {
           bytesRead += matcher->lineLengths[line];
           if (!progressUnchanged(display, bytesRead, totalLength)) {
