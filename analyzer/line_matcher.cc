@@ -148,6 +148,16 @@ constexpr FilterTables makeFilterTables() {
 
 constexpr FilterTables kFilter = makeFilterTables();
 
+constexpr bool textsAreAscii() {
+  for (const TextRule& rule : kRules) {
+    for (char c : rule.text) {
+      if (static_cast<unsigned char>(c) >= 128) return false;
+    }
+  }
+  return true;
+}
+static_assert(textsAreAscii(), "the vector search takes a character of 128 or more for none");
+
 // A perfect hash of the fingerprints, which are all different: each slot
 // holds one fingerprint and, as words and masks, the text that it belongs to,
 // so that a candidate is checked in a few word operations without a branch
@@ -373,7 +383,9 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
                                                  const __m256i& high) {
   const __m256i lowBits = _mm256_set1_epi8(0x0F);
   __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-  __m256i byLow = _mm256_shuffle_epi8(low, _mm256_and_si256(chars, lowBits));
+  // The shuffle looks at the low four bits and gives 0 for a character of
+  // 128 or more, which no text has: the character itself is the index.
+  __m256i byLow = _mm256_shuffle_epi8(low, chars);
   __m256i byHigh =
       _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(chars, 4), lowBits));
   return _mm256_and_si256(byLow, byHigh);
