@@ -104,7 +104,7 @@ TEST(ReadLinePiece, StreamsALongLine) {
   int pieces = 0;
   for (textio::LinePiece piece{{}, false}; !piece.endsLine;) {
     piece = reader.readLinePiece();
-    EXPECT_LE(piece.text.size(), 64u * 1024u);
+    EXPECT_LE(piece.text.size(), TextReader::kBlockSize);
     joined += piece.text;
     ++pieces;
   }

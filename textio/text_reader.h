@@ -47,6 +47,8 @@ class TextReader {
   // Consumes the first count characters of the last bufferedText, which end
   // with a line-ending CR (an LF after it is consumed with the next read).
   void skipLines(std::size_t count);
+  // How much one read from the file takes in.
+  static constexpr std::size_t kBlockSize = 128 * 1024;
   static constexpr std::size_t kReadableBefore = 32;
   static constexpr std::size_t kReadableAfter = 96;
   // True at the end of the file or at a character 26. Consumes nothing.
