@@ -508,13 +508,18 @@ textio::NumberReading readSmallNumber(const char* chars) {
   return static_cast<int>(roundHalfToEven(slot));
 }
 
+inline bool isTwoDigitHour(const std::array<char, 2>& start) {
+  unsigned tens = static_cast<unsigned char>(start[0]) - unsigned{'0'};
+  unsigned ones = static_cast<unsigned char>(start[1]) - unsigned{'0'};
+  return tens < 10 && ones < 10 && tens * 10 + ones < 24;
+}
+
 // The hour slot of a line with "] -": its first two characters read as a
 // number, plus 35, rounded; 0 when that is no hour slot.
 inline int hourSlot(const std::array<char, 2>& start) {
-  unsigned tens = static_cast<unsigned char>(start[0]) - unsigned{'0'};
-  unsigned ones = static_cast<unsigned char>(start[1]) - unsigned{'0'};
-  unsigned hour = tens * 10 + ones;
-  if (tens < 10 && ones < 10 && hour < 24) return static_cast<int>(35 + hour);
+  if (isTwoDigitHour(start)) {
+    return 35 + (start[0] - '0') * 10 + (start[1] - '0');
+  }
   return unusualHourSlot(start);
 }
 
@@ -532,9 +537,10 @@ constexpr std::array<Extended, 100> kHoursOfMinutes = [] {
 inline float addMinutes(float hours, const char* beforeWith) {
   textio::NumberReading minutes = readSmallNumber<3>(beforeWith);
   if (minutes.error) return hours;
-  Extended added = minutes.value >= 0 && minutes.value < 100
-                       ? kHoursOfMinutes[static_cast<int>(minutes.value)]
-                       : Extended{minutes.value} / Extended{60.0};
+  bool inTable = minutes.value >= 0 && minutes.value < 100 &&
+                 minutes.value == static_cast<double>(static_cast<int>(minutes.value));
+  Extended added = inTable ? kHoursOfMinutes[static_cast<int>(minutes.value)]
+                           : Extended{minutes.value} / Extended{60.0};
   return static_cast<float>(Extended{hours} + added);
 }
 
@@ -747,19 +753,19 @@ template <int ahead>
   return false;
 }
 
-// The hour rule for the lines of a stretch whose "] -" stands somewhere
-// other than right after the hour: lines with none there are looked at again.
+// The hour rule for the lines of a stretch that the loop below leaves out:
+// "] -" elsewhere than right after the first two characters, or those two
+// not an hour of two digits.
 [[LOGTALLY_AVX2_TARGET]] void countOtherHourMarks(LineMatcher& matcher, const unsigned char* data,
                                                   const StretchSearch& search) {
   int begin = 0;
   for (int line = 0; line < search.lines; ++line) {
     int end = search.ends[line];
+    std::array<char, 2> start = {static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])};
     auto mark = static_cast<unsigned>(begin + 2);
     bool atHour = end - begin >= 5 && ((search.blockHours[mark / 64] >> (mark % 64)) & 1) != 0;
-    if (!atHour && hourMarkWithin(search, begin, end)) {
-      ++matcher.pendingOnes[hourSlot(
-          {static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])})];
-    }
+    bool counted = atHour && isTwoDigitHour(start);
+    if (!counted && hourMarkWithin(search, begin, end)) ++matcher.pendingOnes[hourSlot(start)];
     begin = end + 1 + (data[end + 1] == '\n');
   }
 }
@@ -791,16 +797,16 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
 
 // The rules of the stretch's lines, in order, and their lengths. Nearly
 // every line has its "] -" right after an hour of two digits: those lines
-// are counted without a branch, in four tallies by hour so that lines of
-// the same hour do not wait on each other. The rest, far fewer, are only
-// listed in the loop and counted after it: other hours, the minutes (in
-// line order), and hour marks elsewhere in a line, if there are any.
+// are counted in the loop, without a branch. The minutes lines, far fewer,
+// are only listed there and counted after it, in line order; the other hour
+// marks, if there are any, are found by a second look at the lines.
 [[LOGTALLY_AVX2_TARGET]] void countStretchLines(LineMatcher& matcher, const unsigned char* data,
                                                 const StretchSearch& search) {
   constexpr std::uint64_t kQuestionnaire = bit(kTextQues) | bit(kTextCompleted);
   constexpr std::uint64_t kMinutes = bit(kTextLogged) | bit(kTextWith);
   // Per hour a 16-bit count in one of 32 vector lanes (a stretch has fewer
   // than 65536 lines); lane 31 takes the lines that count in no hour here.
+  static_assert(LineMatcher::kStretch < 65536, "an hour's count must fit 16 bits");
   constexpr unsigned kNoHour = 31;
   const __m256i lanesLow = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i lanesHigh =
@@ -808,10 +814,7 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
   __m256i hoursLow = _mm256_setzero_si256();
   __m256i hoursHigh = _mm256_setzero_si256();
   std::uint64_t questionnaires = 0;
-  int hourMarksAtHour = 0;
-  int otherHours = 0;
   int minuteLines = 0;
-  std::int32_t* otherHourLine = matcher.otherHourLines.data();
   std::int32_t* minuteLine = matcher.minuteLines.data();
   const std::int32_t* ends = search.ends;
   const std::uint64_t* blockHours = search.blockHours;
@@ -831,17 +834,14 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
     // the line, whose length is at least 5.
     auto mark = static_cast<unsigned>(begin + 2);
     auto atHour = static_cast<std::uint32_t>((length >= 5) & (blockHours[mark / 64] >> (mark % 64)));
-    hourMarksAtHour += static_cast<int>(atHour);
     unsigned tens = data[begin] - unsigned{'0'};
     unsigned ones = data[begin + 1] - unsigned{'0'};
     unsigned hour = tens * 10 + ones;
-    std::uint32_t twoDigitHour = (tens < 10) & (ones < 10) & (hour < 24);
+    std::uint32_t counted = atHour & (tens < 10) & (ones < 10) & (hour < 24);
     // Equal lanes are all ones, so subtracting counts one.
-    __m256i lane = _mm256_set1_epi16(static_cast<short>((atHour & twoDigitHour) ? hour : kNoHour));
+    __m256i lane = _mm256_set1_epi16(static_cast<short>(counted ? hour : kNoHour));
     hoursLow = _mm256_sub_epi16(hoursLow, _mm256_cmpeq_epi16(lane, lanesLow));
     hoursHigh = _mm256_sub_epi16(hoursHigh, _mm256_cmpeq_epi16(lane, lanesHigh));
-    otherHourLine[otherHours] = line;
-    otherHours += static_cast<int>(atHour & ~twoDigitHour);
     questionnaires += (set & kQuestionnaire) == kQuestionnaire;
     minuteLine[minuteLines] = line;
     minuteLines += (set & kMinutes) == kMinutes;
@@ -851,13 +851,12 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
   alignas(32) std::array<std::uint16_t, 32> hourCounts;
   _mm256_store_si256(reinterpret_cast<__m256i*>(hourCounts.data()), hoursLow);
   _mm256_store_si256(reinterpret_cast<__m256i*>(hourCounts.data() + 16), hoursHigh);
-  for (int hour = 0; hour < 24; ++hour) matcher.pendingOnes[35 + hour] += hourCounts[hour];
-  matcher.pendingOnes[20] += questionnaires;
-  for (int i = 0; i < otherHours; ++i) {
-    int lineBegin = stretchLineBegin(data, search, otherHourLine[i]);
-    ++matcher.pendingOnes[hourSlot(
-        {static_cast<char>(data[lineBegin]), static_cast<char>(data[lineBegin + 1])})];
+  int hourMarksCounted = 0;
+  for (int hour = 0; hour < 24; ++hour) {
+    matcher.pendingOnes[35 + hour] += hourCounts[hour];
+    hourMarksCounted += hourCounts[hour];
   }
+  matcher.pendingOnes[20] += questionnaires;
   float hours = matcher.table->monthCount[22];
   for (int i = 0; i < minuteLines; ++i) {
     int line = minuteLine[i];
@@ -866,7 +865,8 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
     if (with >= 3) hours = addMinutes(hours, reinterpret_cast<const char*>(data + lineBegin + with - 3));
   }
   matcher.table->monthCount[22] = hours;
-  // Every hour mark of the stretch's lines, against those counted.
+  // Every hour mark in the stretch's lines, against those counted: a line
+  // with a mark is counted at most once, so equal numbers leave none out.
   int lastEnd = ends[lines - 1];
   int hourMarks = 0;
   for (int block = 0; block <= lastEnd / 64; ++block) {
@@ -874,7 +874,7 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
     if (block == lastEnd / 64) marks = _bzhi_u64(marks, static_cast<unsigned>(lastEnd % 64));
     hourMarks += static_cast<int>(_mm_popcnt_u64(marks));
   }
-  if (hourMarks != hourMarksAtHour) countOtherHourMarks(matcher, data, search);
+  if (hourMarks != hourMarksCounted) countOtherHourMarks(matcher, data, search);
 }
 #endif
 

@@ -121,9 +121,7 @@ struct LineMatcher {
   std::array<std::uint64_t, kStretch / 64 + 2> stretchEnds{};
   std::array<std::uint64_t, kStretch / 64 + 2> stretchHours{};
   std::array<std::int32_t, kStretch / 64 + 2> stretchLine{};
-  // Lines of a stretch left for after its loop: those whose hour is not
-  // two digits, and those with "Logged:" and "with".
-  std::array<std::int32_t, kStretch> otherHourLines{};
+  // Lines of a stretch left for after its loop: those with "Logged:" and "with".
   std::array<std::int32_t, kStretch> minuteLines{};
   std::array<std::uint32_t, kStretch> lineLengths{};
   int bufferedLines = 0;
