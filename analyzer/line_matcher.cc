@@ -677,7 +677,7 @@ template <int ahead>
   search.blockEnds[block] = lineEnds;
   search.blockHours[block] = marks.hours;
   search.blockLine[block] = carry.lines;
-  carry.lines += appendPositions64<3>(search.ends + carry.lines, blockStart, lineEnds);
+  carry.lines += appendPositions64<2>(search.ends + carry.lines, blockStart, lineEnds);
   carry.candidateCount +=
       appendPositions64<4>(search.candidates + carry.candidateCount, blockStart, marks.candidates);
 }
