@@ -508,7 +508,7 @@ textio::NumberReading readSmallNumber(const char* chars) {
   return static_cast<int>(roundHalfToEven(slot));
 }
 
-inline bool isTwoDigitHour(const std::array<char, 2>& start) {
+constexpr bool isTwoDigitHour(const std::array<char, 2>& start) {
   unsigned tens = static_cast<unsigned char>(start[0]) - unsigned{'0'};
   unsigned ones = static_cast<unsigned char>(start[1]) - unsigned{'0'};
   return tens < 10 && ones < 10 && tens * 10 + ones < 24;
@@ -788,6 +788,26 @@ template <int ahead>
   return -1;
 }
 
+// The hour that a line's first two characters give when they are two digits
+// of 00 to 23, by the two characters as a 16-bit word; kNone for the others.
+struct TwoDigitHours {
+  static constexpr std::uint8_t kNone = 31;
+  std::array<std::uint8_t, 1 << 16> hour{};
+};
+
+constexpr TwoDigitHours makeTwoDigitHours() {
+  TwoDigitHours hours;
+  for (int start = 0; start < (1 << 16); ++start) {
+    std::array<char, 2> chars = {static_cast<char>(start & 0xFF), static_cast<char>(start >> 8)};
+    hours.hour[start] = isTwoDigitHour(chars)
+                            ? static_cast<std::uint8_t>((chars[0] - '0') * 10 + (chars[1] - '0'))
+                            : TwoDigitHours::kNone;
+  }
+  return hours;
+}
+
+constexpr TwoDigitHours kTwoDigitHours = makeTwoDigitHours();
+
 // Where line `line` of a stretch begins.
 inline int stretchLineBegin(const unsigned char* data, const StretchSearch& search, int line) {
   if (line == 0) return 0;
@@ -807,7 +827,7 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
   // Per hour a 16-bit count in one of 32 vector lanes (a stretch has fewer
   // than 65536 lines); lane 31 takes the lines that count in no hour here.
   static_assert(LineMatcher::kStretch < 65536, "an hour's count must fit 16 bits");
-  constexpr unsigned kNoHour = 31;
+  constexpr unsigned kNoHour = TwoDigitHours::kNone;
   const __m256i lanesLow = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i lanesHigh =
       _mm256_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
@@ -834,12 +854,11 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
     // the line, whose length is at least 5.
     auto mark = static_cast<unsigned>(begin + 2);
     auto atHour = static_cast<std::uint32_t>((length >= 5) & (blockHours[mark / 64] >> (mark % 64)));
-    unsigned tens = data[begin] - unsigned{'0'};
-    unsigned ones = data[begin + 1] - unsigned{'0'};
-    unsigned hour = tens * 10 + ones;
-    std::uint32_t counted = atHour & (tens < 10) & (ones < 10) & (hour < 24);
+    std::uint16_t start;
+    std::memcpy(&start, data + begin, sizeof start);
+    unsigned hour = kTwoDigitHours.hour[start];
     // Equal lanes are all ones, so subtracting counts one.
-    __m256i lane = _mm256_set1_epi16(static_cast<short>(counted ? hour : kNoHour));
+    __m256i lane = _mm256_set1_epi16(static_cast<short>(atHour ? hour : kNoHour));
     hoursLow = _mm256_sub_epi16(hoursLow, _mm256_cmpeq_epi16(lane, lanesLow));
     hoursHigh = _mm256_sub_epi16(hoursHigh, _mm256_cmpeq_epi16(lane, lanesHigh));
     questionnaires += (set & kQuestionnaire) == kQuestionnaire;
