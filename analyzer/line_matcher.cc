@@ -645,6 +645,7 @@ template <int ahead>
                                                                           int blockStart,
                                                                           std::uint64_t marks) {
   int count = static_cast<int>(_mm_popcnt_u64(marks));
+#pragma GCC unroll 8
   for (int i = 0; i < ahead; ++i) {
     to[i] = blockStart + static_cast<int>(_tzcnt_u64(marks));
     marks = _blsr_u64(marks);
@@ -685,10 +686,12 @@ template <int ahead>
 // One pass over [0, limit) of the reader's buffer, up to its first character
 // 0 or 26: the line ends, "] -" and the candidates of the other texts.
 [[LOGTALLY_AVX2_TARGET]] void searchStretchAvx2(const unsigned char* data, int limit,
-                                                StretchSearch& search) {
+                                                StretchSearch& result) {
   __m256i low[3];
   __m256i high[3];
   loadFilter(low, high);
+  // A copy of the pointers that the stores cannot touch, kept in registers.
+  const StretchSearch search = result;
   BlockCarry carry;
   int blockStart = 0;
   for (; blockStart + 64 <= limit; blockStart += 64) {
@@ -709,8 +712,8 @@ template <int ahead>
   }
   // An empty last line asks for the hour mark two places on.
   search.blockHours[blockStart / 64] = 0;
-  search.lines = carry.lines;
-  search.candidateCount = carry.candidateCount;
+  result.lines = carry.lines;
+  result.candidateCount = carry.candidateCount;
 }
 
 // The texts at the candidates, checked whole in one vector comparison each,
