@@ -1,27 +1,33 @@
 // Implementation details. Every counted text has a three-character
 // fingerprint, a run of three characters taken from somewhere inside it, and
-// belongs to one of eight groups. A block search (32 positions per step with
-// AVX2, one at a time without it) marks every position where the three
-// characters there could be a fingerprint of some group: for each of the
-// three characters, two 16-entry tables indexed by its low and its high four
-// bits give the groups whose fingerprint has a character with those bits at
-// that place, and a position is a candidate when some group survives all six
-// lookups. A candidate's three characters are then looked up in a perfect
-// hash of the fingerprints, which are all different, and the text found there
-// is compared whole, without a branch. The groups were chosen on generated
-// logs so that ordinary log text rarely passes the filter: nearly every
-// candidate is a real occurrence, so the cost is about one lookup per text.
+// belongs to one of seven groups; "] -" has an eighth group to itself. A
+// block search (64 positions per step with AVX2, one at a time without it)
+// marks every position where the three characters there could be a
+// fingerprint of some group: for each of the three characters, two 16-entry
+// tables indexed by its low and its high four bits give the groups whose
+// fingerprint has a character with those bits at that place, and a position
+// is a candidate when some group survives all six lookups. "] -" has one
+// character at each place, so its group's bit is an exact test. A
+// candidate's three characters are then looked up in a perfect hash of the
+// fingerprints, which are all different, and the text found there is
+// compared whole, without a branch. The groups and the fingerprints' places
+// were chosen on generated logs so that ordinary log text rarely passes the
+// filter: nearly every candidate is a real occurrence, so the cost is about
+// one lookup per text.
 //
 // A text counts once per line, so each line keeps the set of texts in it; a
 // text new to its line gives its slot a 1, which waits with the others as a
 // pending count until the end: every slot but 22 only ever grows by 1, and
 // addOneRepeatedly gives the float that adding 1 line by line gives. The
 // rules that need more than one text or the line's own characters (minutes,
-// hour, "QUES" with "completed") are applied line by line, in line order,
-// once the batch has been searched.
+// hour, "QUES" with "completed") are applied line by line once the texts are
+// found; the minutes, the one rule whose order matters, in line order.
 //
-// A stretch of the reader's buffer is searched the same way in place: its
-// line ends, found in the same pass, take the place of the batch's zeros.
+// Most lines are searched where they lie in the reader's buffer, a stretch
+// at a time: the same pass finds their line ends, and "] -" right after the
+// hour, in nearly every line, is counted from the mark alone. Lines that do
+// not lie whole in the buffer are gathered into a batch, each closed by a
+// character 0, and searched there.
 #include "analyzer/line_matcher.h"
 
 #include <algorithm>
@@ -185,21 +191,25 @@ constexpr std::uint32_t hashSlot(std::uint32_t key, std::uint32_t multiplier) {
   return (key * multiplier) >> (32 - kHashBits);
 }
 
+// The first odd multiplier from 0x9E3779B1 on that puts no two fingerprints
+// in one slot, found by trying them in turn; a change of the fingerprints
+// calls for a new one (hashWithoutClash says whether it still holds).
+constexpr std::uint32_t kHashMultiplier = 0x9E378BA7u;
+
+constexpr bool hashWithoutClash(std::uint32_t multiplier) {
+  std::array<bool, 1 << kHashBits> taken{};
+  for (const TextRule& rule : kRules) {
+    std::uint32_t slot = hashSlot(fingerprintKey(rule.text, rule.fingerprint), multiplier);
+    if (taken[slot]) return false;
+    taken[slot] = true;
+  }
+  return true;
+}
+static_assert(hashWithoutClash(kHashMultiplier), "two fingerprints share a hash slot");
+
 constexpr FingerprintHash makeFingerprintHash() {
   FingerprintHash hash;
-  for (std::uint32_t multiplier = 0x9E3779B1u;; multiplier += 2) {
-    std::array<bool, 1 << kHashBits> taken{};
-    bool clash = false;
-    for (const TextRule& rule : kRules) {
-      std::uint32_t slot = hashSlot(fingerprintKey(rule.text, rule.fingerprint), multiplier);
-      clash = clash || taken[slot];
-      taken[slot] = true;
-    }
-    if (!clash) {
-      hash.multiplier = multiplier;
-      break;
-    }
-  }
+  hash.multiplier = kHashMultiplier;
   for (int text = 0; text < kCountedTextCount; ++text) {
     const TextRule& rule = kRules[text];
     std::uint32_t key = fingerprintKey(rule.text, rule.fingerprint);
@@ -508,7 +518,7 @@ textio::NumberReading readSmallNumber(const char* chars) {
   return static_cast<int>(roundHalfToEven(slot));
 }
 
-constexpr bool isTwoDigitHour(const std::array<char, 2>& start) {
+inline bool isTwoDigitHour(const std::array<char, 2>& start) {
   unsigned tens = static_cast<unsigned char>(start[0]) - unsigned{'0'};
   unsigned ones = static_cast<unsigned char>(start[1]) - unsigned{'0'};
   return tens < 10 && ones < 10 && tens * 10 + ones < 24;
@@ -800,11 +810,10 @@ struct TwoDigitHours {
 
 constexpr TwoDigitHours makeTwoDigitHours() {
   TwoDigitHours hours;
-  for (int start = 0; start < (1 << 16); ++start) {
-    std::array<char, 2> chars = {static_cast<char>(start & 0xFF), static_cast<char>(start >> 8)};
-    hours.hour[start] = isTwoDigitHour(chars)
-                            ? static_cast<std::uint8_t>((chars[0] - '0') * 10 + (chars[1] - '0'))
-                            : TwoDigitHours::kNone;
+  hours.hour.fill(TwoDigitHours::kNone);
+  for (int hour = 0; hour < 24; ++hour) {
+    int start = ('0' + hour / 10) | ('0' + hour % 10) << 8;  // the first character lowest
+    hours.hour[static_cast<std::size_t>(start)] = static_cast<std::uint8_t>(hour);
   }
   return hours;
 }

@@ -142,9 +142,9 @@ void matchLine(LineMatcher& matcher, std::string_view line);
 // of the line stands directly before it, and an LF directly after a
 // line-ending CR belongs to no line. Returns the characters those lines take,
 // through the last one's CR, and leaves their lengths in lineLengths[0,
-// bufferedLines), their sum in bufferedLength. Returns 0, counting nothing, when no line ends within the
-// first kStretch characters, or without the vector search: those lines go
-// through the calls above.
+// bufferedLines), their sum in bufferedLength. Returns 0, counting nothing,
+// when no line ends within the first kStretch characters, or without the
+// vector search: those lines go through the calls above.
 std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text);
 // Counts what is still waiting; the table is then complete.
 void finishMatching(LineMatcher& matcher);
