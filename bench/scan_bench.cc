@@ -126,7 +126,39 @@ void BM_MatchLines(benchmark::State& state) {
   reportPerMegabyte(state, normalLog().size());
 }
 
-// The single-line log in the reader's 64 KiB pieces.
+// The usual way of the scan without its progress display: the lines that
+// lie whole in the reader's buffer matched there, a stretch at a time, and
+// the few others (one at each end of a block) in pieces.
+void BM_MatchBufferedLines(benchmark::State& state) {
+  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  for (auto _ : state) {
+    textio::TextReader reader =
+        textio::openForReading(platform::hostSystemCalls(), normalLogFile().path());
+    analyzer::StatTable table;
+    analyzer::startMatching(*matcher, table);
+    while (!reader.atEnd()) {
+      std::size_t used = analyzer::matchBufferedLines(
+          *matcher, reader.bufferedText(analyzer::LineMatcher::kStretch));
+      if (used > 0) {
+        reader.skipLines(used);
+        continue;
+      }
+      textio::LinePiece piece = reader.readLinePiece();
+      analyzer::startLine(*matcher);
+      analyzer::matchLinePiece(*matcher, piece.text);
+      while (!piece.endsLine) {
+        piece = reader.readLinePiece();
+        analyzer::matchLinePiece(*matcher, piece.text);
+      }
+      analyzer::endLine(*matcher);
+    }
+    analyzer::finishMatching(*matcher);
+    benchmark::DoNotOptimize(table);
+  }
+  reportPerMegabyte(state, normalLog().size());
+}
+
+// The single-line log in the reader's pieces.
 void BM_MatchSingleLine(benchmark::State& state) {
   std::string_view log = singleLineLog();
   auto matcher = std::make_unique<analyzer::LineMatcher>();
@@ -202,6 +234,7 @@ void BM_ScanActivityLogSingleLine(benchmark::State& state) {
 BENCHMARK(BM_ReadLinePieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLinePiecesSingleLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchBufferedLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchSingleLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateProgressPerLine)->Unit(benchmark::kMillisecond);
