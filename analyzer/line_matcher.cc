@@ -427,17 +427,41 @@ void searchBatchScalar(LineMatcher& matcher, int positions) {
 // returns how many there are. The first `ahead` entries are written whether
 // or not their marks exist (the lists keep room for them), so that the usual
 // block, with at most that many, takes no branch that could go wrong.
-template <int ahead>
-[[LOGTALLY_AVX2_TARGET]] inline int appendPositions(std::int32_t* to, int blockStart,
-                                                    std::uint32_t marks) {
-  int count = static_cast<int>(_mm_popcnt_u32(marks));
+// The lowest mark's place (the width when there is none) and the marks without it.
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline int lowestMark(std::uint32_t marks) {
+  return static_cast<int>(_tzcnt_u32(marks));
+}
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline int lowestMark(std::uint64_t marks) {
+  return static_cast<int>(_tzcnt_u64(marks));
+}
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline std::uint32_t withoutLowest(
+    std::uint32_t marks) {
+  return _blsr_u32(marks);
+}
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline std::uint64_t withoutLowest(
+    std::uint64_t marks) {
+  return _blsr_u64(marks);
+}
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline int markCount(std::uint32_t marks) {
+  return static_cast<int>(_mm_popcnt_u32(marks));
+}
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline int markCount(std::uint64_t marks) {
+  return static_cast<int>(_mm_popcnt_u64(marks));
+}
+
+template <int ahead, typename Marks>
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline int appendPositions(std::int32_t* to,
+                                                                        int blockStart,
+                                                                        Marks marks) {
+  int count = markCount(marks);
+#pragma GCC unroll 8
   for (int i = 0; i < ahead; ++i) {
-    to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-    marks = _blsr_u32(marks);
+    to[i] = blockStart + lowestMark(marks);
+    marks = withoutLowest(marks);
   }
   for (int i = ahead; i < count; ++i) {
-    to[i] = blockStart + static_cast<int>(_tzcnt_u32(marks));
-    marks = _blsr_u32(marks);
+    to[i] = blockStart + lowestMark(marks);
+    marks = withoutLowest(marks);
   }
   return count;
 }
@@ -540,7 +564,8 @@ inline int hourSlot(const std::array<char, 2>& start) {
 // extended value), so that a log line costs no division.
 constexpr std::array<Extended, 100> kHoursOfMinutes = [] {
   std::array<Extended, 100> hours{};
-  for (int minutes = 0; minutes < 100; ++minutes) hours[minutes] = Extended(minutes) / Extended{60.0};
+  for (int minutes = 0; minutes < 100; ++minutes)
+    hours[minutes] = Extended(minutes) / Extended{60.0};
   return hours;
 }();
 
@@ -617,8 +642,9 @@ struct BlockMarks {
 }
 
 // The marks of 32 positions, in the low half of each mask.
-[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markHalf(
-    const unsigned char* at, const __m256i (&low)[3], const __m256i (&high)[3]) {
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markHalf(const unsigned char* at,
+                                                                        const __m256i (&low)[3],
+                                                                        const __m256i (&high)[3]) {
   __m256i groups = _mm256_and_si256(
       _mm256_and_si256(groupsAt(at, low[0], high[0]), groupsAt(at + 1, low[1], high[1])),
       groupsAt(at + 2, low[2], high[2]));
@@ -628,8 +654,7 @@ struct BlockMarks {
   BlockMarks marks;
   marks.hours = movemask(groups);
   // Adding 127 with saturation sets the top bit exactly where another group survived.
-  marks.candidates =
-      movemask(_mm256_adds_epu8(_mm256_and_si256(groups, otherGroups), otherGroups));
+  marks.candidates = movemask(_mm256_adds_epu8(_mm256_and_si256(groups, otherGroups), otherGroups));
   marks.crs = movemask(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\r')));
   marks.lfs = movemask(_mm256_cmpeq_epi8(chars, _mm256_set1_epi8('\n')));
   marks.stops = movemask(_mm256_or_si256(_mm256_cmpeq_epi8(chars, _mm256_setzero_si256()),
@@ -637,8 +662,9 @@ struct BlockMarks {
   return marks;
 }
 
-[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markBlock(
-    const unsigned char* at, const __m256i (&low)[3], const __m256i (&high)[3]) {
+[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline BlockMarks markBlock(const unsigned char* at,
+                                                                         const __m256i (&low)[3],
+                                                                         const __m256i (&high)[3]) {
   BlockMarks first = markHalf(at, low, high);
   BlockMarks second = markHalf(at + 32, low, high);
   return {first.candidates | second.candidates << 32, first.hours | second.hours << 32,
@@ -646,30 +672,8 @@ struct BlockMarks {
           first.stops | second.stops << 32};
 }
 
-// Appends blockStart plus the position of each mark, lowest first, and
-// returns how many there are. The first `ahead` entries are written whether
-// or not their marks exist (the lists keep room for them), so that the usual
-// block, with at most that many, takes no branch that could go wrong.
-template <int ahead>
-[[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline int appendPositions64(std::int32_t* to,
-                                                                          int blockStart,
-                                                                          std::uint64_t marks) {
-  int count = static_cast<int>(_mm_popcnt_u64(marks));
-#pragma GCC unroll 8
-  for (int i = 0; i < ahead; ++i) {
-    to[i] = blockStart + static_cast<int>(_tzcnt_u64(marks));
-    marks = _blsr_u64(marks);
-  }
-  for (int i = ahead; i < count; ++i) {
-    to[i] = blockStart + static_cast<int>(_tzcnt_u64(marks));
-    marks = _blsr_u64(marks);
-  }
-  return count;
-}
-
 [[LOGTALLY_AVX2_TARGET, gnu::always_inline]] inline void addBlock(const StretchSearch& search,
-                                                                  BlockCarry& carry,
-                                                                  int blockStart,
+                                                                  BlockCarry& carry, int blockStart,
                                                                   const BlockMarks& marks) {
   std::uint64_t lfBefore = marks.lfs << 1 | carry.lf;
   carry.lf = marks.lfs >> 63;
@@ -688,9 +692,9 @@ template <int ahead>
   search.blockEnds[block] = lineEnds;
   search.blockHours[block] = marks.hours;
   search.blockLine[block] = carry.lines;
-  carry.lines += appendPositions64<2>(search.ends + carry.lines, blockStart, lineEnds);
+  carry.lines += appendPositions<2>(search.ends + carry.lines, blockStart, lineEnds);
   carry.candidateCount +=
-      appendPositions64<4>(search.candidates + carry.candidateCount, blockStart, marks.candidates);
+      appendPositions<4>(search.candidates + carry.candidateCount, blockStart, marks.candidates);
 }
 
 // One pass over [0, limit) of the reader's buffer, up to its first character
@@ -743,8 +747,8 @@ template <int ahead>
     std::uint32_t key = loadKey(data + position);
     std::uint32_t index = hashSlot(key, kHash.multiplier);
     const HashSlot& slot = kHash.slots[index];
-    __m256i window = _mm256_loadu_si256(
-        reinterpret_cast<const __m256i*>(data + position - slot.fingerprint));
+    __m256i window =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + position - slot.fingerprint));
     __m256i text = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kTextWindows[index]));
     auto equal = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(window, text)));
     // The window holds the fingerprint, so a whole match is a match of the key too.
@@ -774,7 +778,8 @@ template <int ahead>
   int begin = 0;
   for (int line = 0; line < search.lines; ++line) {
     int end = search.ends[line];
-    std::array<char, 2> start = {static_cast<char>(data[begin]), static_cast<char>(data[begin + 1])};
+    std::array<char, 2> start = {static_cast<char>(data[begin]),
+                                 static_cast<char>(data[begin + 1])};
     auto mark = static_cast<unsigned>(begin + 2);
     bool atHour = end - begin >= 5 && ((search.blockHours[mark / 64] >> (mark % 64)) & 1) != 0;
     bool counted = atHour && isTwoDigitHour(start);
@@ -865,7 +870,8 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
     // "] -" right after the line's first two characters: it then lies in
     // the line, whose length is at least 5.
     auto mark = static_cast<unsigned>(begin + 2);
-    auto atHour = static_cast<std::uint32_t>((length >= 5) & (blockHours[mark / 64] >> (mark % 64)));
+    auto atHour =
+        static_cast<std::uint32_t>((length >= 5) & (blockHours[mark / 64] >> (mark % 64)));
     std::uint16_t start;
     std::memcpy(&start, data + begin, sizeof start);
     unsigned hour = kTwoDigitHours.hour[start];
@@ -893,7 +899,8 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
     int line = minuteLine[i];
     int lineBegin = stretchLineBegin(data, search, line);
     int with = findFirstWith(data + lineBegin, static_cast<int>(lengths[line]));
-    if (with >= 3) hours = addMinutes(hours, reinterpret_cast<const char*>(data + lineBegin + with - 3));
+    if (with >= 3)
+      hours = addMinutes(hours, reinterpret_cast<const char*>(data + lineBegin + with - 3));
   }
   matcher.table->monthCount[22] = hours;
   // Every hour mark in the stretch's lines, against those counted: a line

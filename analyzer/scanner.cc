@@ -153,8 +153,7 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
       // Most lines are found and counted where the reader has them, many at
       // a time; a line that runs past the reader's buffer or holds a
       // character 0 or 26 goes on its own, piece by piece.
-      std::size_t used =
-          matchBufferedLines(*matcher, reader.bufferedText(LineMatcher::kStretch));
+      std::size_t used = matchBufferedLines(*matcher, reader.bufferedText(LineMatcher::kStretch));
       if (used > 0) {
         reader.skipLines(used);
         // The display only moves forward: when neither the first nor the

@@ -221,8 +221,9 @@ TEST(LineMatcher, LinesFromTheBufferAgreeWithCountLineAtEveryBoundary) {
       {"other hour marks",
        "7] - Mon\r\n] - x\r\nab] - DROP\r\n99] - x\r\n-9] - x\r\n 5] - x\r\n12 ] - x\r\n"
        "12] -\r\n1] -\r\n08] - ] - twice\r\nxx08] - late\r\n3] -\r\n"},
-      {"minutes", "Logged: 05 with with\r\n1 with Logged:\r\nwith Logged: 3 with\r\n"
-                  "Logged: 12.5with\r\nLogged:123 with\r\nLogged: x with\r\n"},
+      {"minutes",
+       "Logged: 05 with with\r\n1 with Logged:\r\nwith Logged: 3 with\r\n"
+       "Logged: 12.5with\r\nLogged:123 with\r\nLogged: x with\r\n"},
   };
   for (const auto& [name, log] : logs) {
     // Repeated, so that the same text stands at every offset of a stretch.
