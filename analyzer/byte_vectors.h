@@ -30,6 +30,24 @@ inline Bytes16 splat(std::uint8_t value) { return Bytes16{} + value; }
 // All ones in the lanes where a and b are equal.
 inline Bytes16 equalLanes(Bytes16 a, Bytes16 b) { return reinterpret_cast<Bytes16>(a == b); }
 
+// Thirty-two characters as two vectors that take every step together, so
+// that each constant of a step is loaded once for both: SSE2's sixteen
+// registers cannot hold all the constants of a search, and loading them
+// again for every vector costs more than the steps themselves.
+struct Bytes32 {
+  Bytes16 low;
+  Bytes16 high;
+};
+
+inline Bytes32 loadBytes32(const unsigned char* at) { return {loadBytes(at), loadBytes(at + 16)}; }
+
+inline Bytes32 operator&(Bytes32 a, Bytes32 b) { return {a.low & b.low, a.high & b.high}; }
+inline Bytes32 operator|(Bytes32 a, Bytes32 b) { return {a.low | b.low, a.high | b.high}; }
+
+inline Bytes32 operator&(Bytes32 a, Bytes16 b) { return {a.low & b, a.high & b}; }
+
+inline Bytes32 equalLanes(Bytes32 a, Bytes16 b) { return {equalLanes(a.low, b), equalLanes(a.high, b)}; }
+
 // One bit per lane of lanes that are all ones or all zeros, the first lane
 // lowest: 32 lanes of two vectors, 64 of four.
 inline std::uint32_t laneBits(Bytes16 first, Bytes16 second) {
@@ -66,5 +84,7 @@ inline std::uint64_t laneBits(Bytes16 first, Bytes16 second, Bytes16 third, Byte
   return laneBits(first, second) | std::uint64_t{laneBits(third, fourth)} << 32;
 #endif
 }
+
+inline std::uint32_t laneBits(Bytes32 lanes) { return laneBits(lanes.low, lanes.high); }
 
 }  // namespace analyzer

@@ -826,83 +826,79 @@ struct PortableKernel : PortableBits {
   // loop of its own.
   static constexpr bool kMarksFirst = true;
 
-  // All ones where the place's test of the group passes the character.
+  // All ones where the place's test of the group passes the character; an
+  // untested place leaves the lanes as they are.
   template <int group, int place>
-  static Bytes16 placePasses(Bytes16 chars) {
+  static Bytes32 placePasses(Bytes32 lanes, Bytes32 chars) {
     constexpr PlaceTest test = kPlaceTests[group][place];
     if constexpr (test.mask == 0) {
-      return splat(0xFF);
+      return lanes;
     } else if constexpr (test.mask == 0xFF) {
-      return equalLanes(chars, splat(test.value));
+      return lanes & equalLanes(chars, splat(test.value));
     } else {
-      return equalLanes(chars & splat(test.mask), splat(test.value));
+      return lanes & equalLanes(chars & splat(test.mask), splat(test.value));
     }
   }
 
-  // first, second and third: the characters of 16 positions, and the two
+  // first, second and third: the characters of 32 positions, and the two
   // after each.
   template <int group>
-  static Bytes16 groupPasses(Bytes16 first, Bytes16 second, Bytes16 third) {
-    return placePasses<group, 0>(first) & placePasses<group, 1>(second) &
-           placePasses<group, 2>(third);
+  static Bytes32 groupPasses(Bytes32 first, Bytes32 second, Bytes32 third) {
+    constexpr bool firstTested = kPlaceTests[group][0].mask != 0;
+    // A group's first tested place starts the lanes.
+    Bytes32 lanes = firstTested ? placePasses<group, 0>(Bytes32{splat(0xFF), splat(0xFF)}, first)
+                                : placePasses<group, 1>(Bytes32{splat(0xFF), splat(0xFF)}, second);
+    if constexpr (firstTested) lanes = placePasses<group, 1>(lanes, second);
+    return placePasses<group, 2>(lanes, third);
   }
 
   template <int... groups>
-  static Bytes16 someGroupPasses(std::integer_sequence<int, groups...>, Bytes16 first,
-                                 Bytes16 second, Bytes16 third) {
+  static Bytes32 someGroupPasses(std::integer_sequence<int, groups...>, Bytes32 first,
+                                 Bytes32 second, Bytes32 third) {
     return (groupPasses<groups>(first, second, third) | ...);
   }
 
   static_assert(kPortableHourMarkGroup == kPortableGroups - 1, "the hour mark's group comes last");
 
   // Where a text other than "] -" may start.
-  static Bytes16 textMarks(Bytes16 first, Bytes16 second, Bytes16 third) {
+  static Bytes32 textMarks(Bytes32 first, Bytes32 second, Bytes32 third) {
     return someGroupPasses(std::make_integer_sequence<int, kPortableGroups - 1>{}, first, second,
                            third);
   }
 
-  static Bytes16 hourMarks(Bytes16 first, Bytes16 second, Bytes16 third) {
+  static Bytes32 hourMarks(Bytes32 first, Bytes32 second, Bytes32 third) {
     return groupPasses<kPortableHourMarkGroup>(first, second, third);
   }
 
   BatchMarks markBatch(const unsigned char* at) const {
-    std::array<Bytes16, 2> candidates;
-    std::array<Bytes16, 2> zeros;
-#pragma GCC unroll 2
-    for (int half = 0; half < 2; ++half) {
-      const unsigned char* from = at + 16 * half;
-      Bytes16 first = loadBytes(from);
-      Bytes16 second = loadBytes(from + 1);
-      Bytes16 third = loadBytes(from + 2);
-      candidates[half] = textMarks(first, second, third) | hourMarks(first, second, third);
-      zeros[half] = equalLanes(first, splat(0));
-    }
-    return {laneBits(candidates[0], candidates[1]), laneBits(zeros[0], zeros[1])};
+    Bytes32 first = loadBytes32(at);
+    Bytes32 second = loadBytes32(at + 1);
+    Bytes32 third = loadBytes32(at + 2);
+    return {laneBits(textMarks(first, second, third) | hourMarks(first, second, third)),
+            laneBits(equalLanes(first, splat(0)))};
   }
 
+  // Each half's marks are gathered as soon as they are made: kept for the
+  // end, they would take registers that the constants need.
   BlockMarks markBlock(const unsigned char* at) const {
-    std::array<Bytes16, 4> candidates;
-    std::array<Bytes16, 4> hours;
-    std::array<Bytes16, 4> crs;
-    std::array<Bytes16, 4> lfs;
+    BlockMarks marks{};
     Bytes16 stops = splat(0);
-#pragma GCC unroll 4
-    for (int quarter = 0; quarter < 4; ++quarter) {
-      const unsigned char* from = at + 16 * quarter;
-      Bytes16 first = loadBytes(from);
-      Bytes16 second = loadBytes(from + 1);
-      Bytes16 third = loadBytes(from + 2);
-      candidates[quarter] = textMarks(first, second, third);
-      hours[quarter] = hourMarks(first, second, third);
-      crs[quarter] = equalLanes(first, splat('\r'));
-      lfs[quarter] = equalLanes(first, splat('\n'));
-      stops |= stopLanes(first);
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+      const unsigned char* from = at + 32 * half;
+      Bytes32 first = loadBytes32(from);
+      Bytes32 second = loadBytes32(from + 1);
+      Bytes32 third = loadBytes32(from + 2);
+      int shift = 32 * half;
+      marks.candidates |= std::uint64_t{laneBits(textMarks(first, second, third))} << shift;
+      marks.hours |= std::uint64_t{laneBits(hourMarks(first, second, third))} << shift;
+      marks.crs |= std::uint64_t{laneBits(equalLanes(first, splat('\r')))} << shift;
+      marks.lfs |= std::uint64_t{laneBits(equalLanes(first, splat('\n')))} << shift;
+      stops |= stopLanes(first.low) | stopLanes(first.high);
     }
-    auto bits = [](const std::array<Bytes16, 4>& lanes) {
-      return laneBits(lanes[0], lanes[1], lanes[2], lanes[3]);
-    };
     // The stops are rare: whether there are any is enough here.
-    return {bits(candidates), bits(hours), bits(crs), bits(lfs), laneBits(stops, stops)};
+    marks.stops = laneBits(stops, stops);
+    return marks;
   }
 
   static Bytes16 stopLanes(Bytes16 chars) {
