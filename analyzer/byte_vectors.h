@@ -30,10 +30,10 @@ inline Bytes16 splat(std::uint8_t value) { return Bytes16{} + value; }
 // All ones in the lanes where a and b are equal.
 inline Bytes16 equalLanes(Bytes16 a, Bytes16 b) { return reinterpret_cast<Bytes16>(a == b); }
 
-// Thirty-two characters as two vectors that take every step together, so
-// that each constant of a step is loaded once for both: SSE2's sixteen
-// registers cannot hold all the constants of a search, and loading them
-// again for every vector costs more than the steps themselves.
+// Thirty-two characters as two vectors that take every step together: with
+// SSE2's sixteen registers, a search 16 positions at a time loaded most of its
+// characters again for each of its tests, and its two halves' steps are
+// independent, so that the processor runs them side by side.
 struct Bytes32 {
   Bytes16 low;
   Bytes16 high;
@@ -46,7 +46,9 @@ inline Bytes32 operator|(Bytes32 a, Bytes32 b) { return {a.low | b.low, a.high |
 
 inline Bytes32 operator&(Bytes32 a, Bytes16 b) { return {a.low & b, a.high & b}; }
 
-inline Bytes32 equalLanes(Bytes32 a, Bytes16 b) { return {equalLanes(a.low, b), equalLanes(a.high, b)}; }
+inline Bytes32 equalLanes(Bytes32 a, Bytes16 b) {
+  return {equalLanes(a.low, b), equalLanes(a.high, b)};
+}
 
 // One bit per lane of lanes that are all ones or all zeros, the first lane
 // lowest: 32 lanes of two vectors, 64 of four.
