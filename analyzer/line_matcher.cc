@@ -263,36 +263,49 @@ constexpr bool textsHoldNoZero() {
 static_assert(textsHoldNoZero(), "a character 0 closes a line in the batch");
 
 // The 16-byte search's tests: per group and place, the bits that the
-// characters there must have (mask) and their values. A group tests the
-// places in its entry of kPortablePlaces (bit 0 for the first character);
-// an untested place has the mask 0.
+// characters there must have (mask) and their values, or the least of the
+// group's characters there (floor), which costs one comparison instead of
+// an AND and a comparison and can be the sharper test. A group tests the
+// places in its entry of kPortablePlaces (bit 0 for the first character),
+// those in kPortableFloorPlaces by their floor; an untested place has the
+// mask 0 and the floor 0.
 constexpr int kPortableGroups = 6;
 constexpr std::array<std::uint8_t, kPortableGroups> kPortablePlaces = {
-    0b011, 0b101, 0b011, 0b110, 0b011, 0b111};
+    0b011, 0b101, 0b011, 0b110, 0b001, 0b111};
+constexpr std::array<std::uint8_t, kPortableGroups> kPortableFloorPlaces = {
+    0b000, 0b000, 0b000, 0b000, 0b010, 0b000};
 
 struct PlaceTest {
   std::uint8_t mask = 0;
   std::uint8_t value = 0;
+  std::uint8_t floor = 0;  // passes characters from floor to 127
 };
 
 using PlaceTests = std::array<std::array<PlaceTest, 3>, kPortableGroups>;
 
 constexpr PlaceTests makePlaceTests() {
   // Per group and place, the bits set in every fingerprint character there
-  // and those set in any.
+  // and those set in any, and the least character.
   std::array<std::array<std::uint8_t, 3>, kPortableGroups> inAll{};
   std::array<std::array<std::uint8_t, 3>, kPortableGroups> inAny{};
+  std::array<std::array<std::uint8_t, 3>, kPortableGroups> least{};
   for (auto& places : inAll) places.fill(0xFF);
+  for (auto& places : least) places.fill(0xFF);
   for (const TextRule& rule : kRules) {
     for (int place = 0; place < 3; ++place) {
       auto c = static_cast<std::uint8_t>(rule.text[rule.portableFingerprint + place]);
       inAll[rule.portableGroup][place] &= c;
       inAny[rule.portableGroup][place] |= c;
+      least[rule.portableGroup][place] = std::min(least[rule.portableGroup][place], c);
     }
   }
   PlaceTests tests{};
   for (int group = 0; group < kPortableGroups; ++group) {
     for (int place = 0; place < 3; ++place) {
+      if ((kPortableFloorPlaces[group] >> place) & 1) {
+        tests[group][place].floor = least[group][place];
+        continue;
+      }
       if (((kPortablePlaces[group] >> place) & 1) == 0) continue;
       // The bits on which the group's characters agree.
       auto mask = static_cast<std::uint8_t>(~(inAll[group][place] ^ inAny[group][place]));
@@ -319,13 +332,17 @@ static_assert(portableHourMarkIsExact(), "the 16-byte search's hour mark test mu
 
 constexpr bool everyPortableGroupTests() {
   for (int group = 0; group < kPortableGroups; ++group) {
+    if ((kPortablePlaces[group] & kPortableFloorPlaces[group]) != 0) return false;
     bool tests = false;
-    for (const PlaceTest& test : kPlaceTests[group]) tests = tests || test.mask != 0;
+    for (const PlaceTest& test : kPlaceTests[group]) {
+      tests = tests || test.mask != 0 || test.floor != 0;
+    }
     if (!tests) return false;
   }
   return true;
 }
-static_assert(everyPortableGroupTests(), "a group of the 16-byte search would pass everything");
+static_assert(everyPortableGroupTests(),
+              "a group of the 16-byte search would pass everything, or tests a place twice");
 
 // A perfect hash of a search's fingerprints, which are all different: each
 // slot holds one fingerprint and, as words and masks, the text that it
@@ -831,7 +848,9 @@ struct PortableKernel : PortableBits {
   template <int group, int place>
   static Bytes32 placePasses(Bytes32 lanes, Bytes32 chars) {
     constexpr PlaceTest test = kPlaceTests[group][place];
-    if constexpr (test.mask == 0) {
+    if constexpr (test.floor != 0) {
+      return lanes & lanesAbove(chars, splat(test.floor - 1));
+    } else if constexpr (test.mask == 0) {
       return lanes;
     } else if constexpr (test.mask == 0xFF) {
       return lanes & equalLanes(chars, splat(test.value));
@@ -844,7 +863,7 @@ struct PortableKernel : PortableBits {
   // after each.
   template <int group>
   static Bytes32 groupPasses(Bytes32 first, Bytes32 second, Bytes32 third) {
-    constexpr bool firstTested = kPlaceTests[group][0].mask != 0;
+    constexpr bool firstTested = kPlaceTests[group][0].mask != 0 || kPlaceTests[group][0].floor != 0;
     // A group's first tested place starts the lanes.
     Bytes32 lanes = firstTested ? placePasses<group, 0>(Bytes32{splat(0xFF), splat(0xFF)}, first)
                                 : placePasses<group, 1>(Bytes32{splat(0xFF), splat(0xFF)}, second);
@@ -1192,6 +1211,22 @@ inline void addBlock(const StretchSearch& search, BlockCarry& carry, int blockSt
       search.candidates + carry.candidateCount, blockStart, marks.candidates);
 }
 
+// The marks of the whole blocks of [0, limit) up to the first that holds a
+// character 0 or 26; returns how many. Not inlined: in a function of its own
+// the vector steps keep the registers to themselves, which the compiler
+// gives to the passes around them otherwise.
+template <typename Kernel>
+[[gnu::noinline]] int markStretch(const Kernel& kernel, const unsigned char* data, int limit,
+                                  std::array<std::uint64_t, 4>* blockMarks) {
+  int blocks = 0;
+  for (int blockStart = 0; blockStart + 64 <= limit; blockStart += 64) {
+    BlockMarks marks = kernel.markBlock(data + blockStart);
+    if (marks.stops != 0) break;
+    blockMarks[blocks++] = {marks.candidates, marks.hours, marks.crs, marks.lfs};
+  }
+  return blocks;
+}
+
 // One pass over [0, limit) of the reader's buffer, up to its first character
 // 0 or 26: the line ends, "] -" and the candidates of the other texts.
 template <typename Kernel>
@@ -1202,12 +1237,8 @@ inline void searchStretch(const Kernel& kernel, const unsigned char* data, int l
   BlockCarry carry;
   int blockStart = 0;
   if constexpr (Kernel::kMarksFirst) {
-    int blocks = 0;
-    for (; blockStart + 64 <= limit; blockStart += 64) {
-      BlockMarks marks = kernel.markBlock(data + blockStart);
-      if (marks.stops != 0) break;
-      search.blockMarks[blocks++] = {marks.candidates, marks.hours, marks.crs, marks.lfs};
-    }
+    int blocks = markStretch(kernel, data, limit, search.blockMarks);
+    blockStart = 64 * blocks;
     for (int block = 0; block < blocks; ++block) {
       const std::array<std::uint64_t, 4>& marks = search.blockMarks[block];
       addBlock<Kernel>(search, carry, 64 * block, {marks[0], marks[1], marks[2], marks[3], 0});
