@@ -863,7 +863,8 @@ struct PortableKernel : PortableBits {
   // after each.
   template <int group>
   static Bytes32 groupPasses(Bytes32 first, Bytes32 second, Bytes32 third) {
-    constexpr bool firstTested = kPlaceTests[group][0].mask != 0 || kPlaceTests[group][0].floor != 0;
+    constexpr bool firstTested =
+        kPlaceTests[group][0].mask != 0 || kPlaceTests[group][0].floor != 0;
     // A group's first tested place starts the lanes.
     Bytes32 lanes = firstTested ? placePasses<group, 0>(Bytes32{splat(0xFF), splat(0xFF)}, first)
                                 : placePasses<group, 1>(Bytes32{splat(0xFF), splat(0xFF)}, second);
