@@ -34,7 +34,8 @@ inline Bytes16 equalLanes(Bytes16 a, Bytes16 b) { return reinterpret_cast<Bytes1
 // comparison as signed bytes.
 inline Bytes16 lanesAbove(Bytes16 chars, Bytes16 below) {
   using Signed = std::int8_t __attribute__((vector_size(16)));
-  return reinterpret_cast<Bytes16>(reinterpret_cast<Signed>(chars) > reinterpret_cast<Signed>(below));
+  return reinterpret_cast<Bytes16>(reinterpret_cast<Signed>(chars) >
+                                   reinterpret_cast<Signed>(below));
 }
 
 // Thirty-two characters as two vectors that take every step together: with
