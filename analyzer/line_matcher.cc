@@ -16,8 +16,9 @@
 // - On every processor, in 16-byte vectors: SSE2, all that x86-64 promises,
 //   has no table lookup by the bytes of a vector, so a group's test at a
 //   place is one AND and one comparison: the character must have the bits
-//   that all the group's fingerprint characters at that place share. A group
-//   may test only one or two of its three places.
+//   that all the group's fingerprint characters at that place share; or one
+//   comparison: it must be no less than the least of them. A group may test
+//   only one or two of its three places.
 // Both were chosen on generated logs. With AVX2 ordinary log text rarely
 // passes the filter: nearly every candidate is a real occurrence. The
 // 16-byte search is cheaper with fewer tests that let through about two
