@@ -864,13 +864,8 @@ struct PortableKernel : PortableBits {
   // after each.
   template <int group>
   static Bytes32 groupPasses(Bytes32 first, Bytes32 second, Bytes32 third) {
-    constexpr bool firstTested =
-        kPlaceTests[group][0].mask != 0 || kPlaceTests[group][0].floor != 0;
-    // A group's first tested place starts the lanes.
-    Bytes32 lanes = firstTested ? placePasses<group, 0>(Bytes32{splat(0xFF), splat(0xFF)}, first)
-                                : placePasses<group, 1>(Bytes32{splat(0xFF), splat(0xFF)}, second);
-    if constexpr (firstTested) lanes = placePasses<group, 1>(lanes, second);
-    return placePasses<group, 2>(lanes, third);
+    Bytes32 lanes = placePasses<group, 0>(Bytes32{splat(0xFF), splat(0xFF)}, first);
+    return placePasses<group, 2>(placePasses<group, 1>(lanes, second), third);
   }
 
   template <int... groups>
@@ -900,7 +895,8 @@ struct PortableKernel : PortableBits {
   }
 
   // Each half's marks are gathered as soon as they are made: kept for the
-  // end, they would take registers that the constants need.
+  // end, they take registers that the other half's steps need (a fifth
+  // slower).
   BlockMarks markBlock(const unsigned char* at) const {
     BlockMarks marks{};
     Bytes16 stops = splat(0);
