@@ -5,7 +5,8 @@
 // a date the test sets; programs run as processes; boards on disk),
 // failures.h (the failure a piece of code raises), stat_tables.h (tables
 // compared slot by slot), bulletins.h (bulletin pages in memory),
-// text_files.h and fault_injection.h (file layers that record or fail),
+// text_files.h and fault_injection.h (file layers that record or fail, the
+// failing kept by fault_schedule.h),
 // pseudo_terminal.h and tmux_session.h (programs on a terminal).
 #pragma once
 
