@@ -54,9 +54,8 @@ int runWithStandardHost(int (*body)(Host& host)) {
   installInterruptionHandlers();
   // A closed standard output must not end the run before the statistics are saved.
   std::signal(SIGPIPE, SIG_IGN);
-  return runOnStandardOutput(
-      body, {chooseConsoleForm(standardOutputFacts()) == ConsoleForm::Screen,
-             writeToStandardOutput, consoleIsInteractive});
+  return runOnStandardOutput(body, {chooseConsoleForm(standardOutputFacts()) == ConsoleForm::Screen,
+                                    writeToStandardOutput, consoleIsInteractive});
 }
 
 }  // namespace platform

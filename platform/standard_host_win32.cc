@@ -55,7 +55,7 @@ int runWithStandardHost(int (*body)(Host& host)) {
     ~Restore() { restoreConsole(); }
   } restore;
   return runOnStandardOutput(body, {switchConsole(true) == ConsoleSwitch::Screen,
-                                     writeToStandardOutput, consoleIsInteractive});
+                                    writeToStandardOutput, consoleIsInteractive});
 }
 
 }  // namespace platform
