@@ -133,6 +133,7 @@ class FaultInjectingCalls : public platform::SystemCalls,
     return failing(Call::Readlink) ? -1 : SystemCalls::readlink(path, buffer, size);
   }
   int rename(const char* from, const char* to) override {
+    if (onReplace) onReplace();
     return failing(Call::Rename) ? -1 : SystemCalls::rename(from, to);
   }
   int unlink(const char* path) override {

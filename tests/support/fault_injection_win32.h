@@ -127,6 +127,7 @@ class FaultInjectingCalls : public platform::SystemCalls,
     return false;
   }
   bool moveFileEx(const wchar_t* from, const wchar_t* to, std::uint32_t flags) override {
+    if (onReplace) onReplace();
     return !failing(Call::Move) && SystemCalls::moveFileEx(from, to, flags);
   }
   bool deleteFile(const wchar_t* path) override {

@@ -31,6 +31,8 @@ class FaultSchedule {
   void limitTransfer(std::size_t bytes) { transferLimit_ = bytes; }
   // Runs before each read that is not made to fail.
   std::function<void()> onRead;
+  // Runs before each call that puts a file in its place (a rename, a move).
+  std::function<void()> onReplace;
 
  protected:
   // Counts the call; the error it is to fail with, if it is to fail.
