@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/counted_texts.h"
+#include "analyzer/line_rules.h"
 #include "analyzer/progress_display.h"
 #include "analyzer/scanner.h"
 #include "platform/screen.h"
