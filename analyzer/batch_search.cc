@@ -62,7 +62,7 @@ void countClosedLines(MatcherState& state, int lines) {
         (set & kQuestionnaireTexts) == kQuestionnaireTexts;
     if (set & bit(kTextHourMark)) {
       const std::array<char, 2>& start = state.startChars[line];
-      ++state.pendingOnes[hourSlotOf(state.hourSlots, startWord(start[0], start[1]))];
+      ++state.pendingOnes[hourSlotOf(state.hours, startWord(start[0], start[1]))];
     }
     // Minutes: the three characters before the first "with". A line without
     // one, or with it so near the start that three characters do not fit,

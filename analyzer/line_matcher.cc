@@ -29,7 +29,8 @@ SearchKernel fastestKernel() {
 void startMatching(LineMatcher& matcher, StatTable& table) {
   if (!matcher.state) {
     matcher.state = std::make_unique<MatcherState>();
-    clearHourSlots(matcher.state->hourSlots);
+    clearHourCache(matcher.state->hours);
+    matcher.lineLengths = matcher.state->lineLengths.data();
   }
   MatcherState& state = *matcher.state;
   state.table = &table;

@@ -29,7 +29,6 @@
 //            most kStretch characters).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,10 +66,11 @@ struct LineMatcher {
   // only where fastestKernel() is Avx2); all of them count the same.
   SearchKernel kernel = SearchKernel::Portable;
   // What the last matchBufferedLines counted: its lines, their lengths' sum,
-  // and each one's length in lineLengths[0, bufferedLines).
+  // and each one's length in lineLengths[0, bufferedLines) (the matcher's
+  // own array, from startMatching on).
   int bufferedLines = 0;
   std::uint64_t bufferedLength = 0;
-  std::array<std::uint32_t, kStretch> lineLengths{};
+  const std::uint32_t* lineLengths = nullptr;
 
   // The rest belongs to the matcher; startMatching makes it.
   std::unique_ptr<detail::MatcherState> state;

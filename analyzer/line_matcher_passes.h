@@ -63,7 +63,7 @@ struct MatcherState {
   static constexpr int kKeep = 24;   // what a long line keeps from one part for the next
 
   StatTable* table = nullptr;
-  HourSlotCache hourSlots;
+  HourCache hours;  // the hour rule's answers by line start
   std::array<std::uint64_t, kSlotCount + 1> pendingOnes{};
   int batchLength = 0;
   int lineCount = 0;  // lines closed in the batch; the current line has this index
@@ -100,8 +100,10 @@ struct MatcherState {
   // For a search that marks all 64 positions of a stretch before it lists
   // them: per 64 the candidates, the hour marks, the CRs and the LFs.
   std::array<std::array<std::uint64_t, 4>, kStretch / 64> stretchMarks{};
-  // Lines of a stretch left for after its loop: those with "Logged:" and "with".
+  // Lines of a stretch left for after its loop: those with "Logged:" and
+  // "with"; and the lengths of its lines, LineMatcher::lineLengths.
   std::array<std::int32_t, kStretch> minuteLines{};
+  std::array<std::uint32_t, kStretch> lineLengths{};
 };
 
 // A text that ends in a part may begin up to 17 characters into what the
@@ -519,18 +521,20 @@ inline std::uint16_t startAt(const unsigned char* line) {
   return start;
 }
 
-// The hour rule for the lines of a stretch that the loop below leaves out:
-// "] -" elsewhere than right after the first two characters.
+// The hour rule for the lines of a stretch that the loop below leaves out,
+// with "] -" elsewhere than right after the first two characters; or, for
+// everyLine, for every line with "] -", the loop's hours left aside.
 template <typename Kernel>
 void countOtherHourMarks(MatcherState& state, const unsigned char* data,
-                         const StretchSearch& search) {
+                         const StretchSearch& search, bool everyLine) {
   int begin = 0;
   for (int line = 0; line < search.lines; ++line) {
     int end = search.ends[line];
     auto mark = static_cast<unsigned>(begin + 2);
     bool atHour = end - begin >= 5 && ((search.blockHours[mark / 64] >> (mark % 64)) & 1) != 0;
-    if (!atHour && hourMarkWithin<Kernel>(search, begin, end)) {
-      ++state.pendingOnes[hourSlotOf(state.hourSlots, startAt(data + begin))];
+    bool counted = atHour && !everyLine;
+    if (!counted && hourMarkWithin<Kernel>(search, begin, end)) {
+      ++state.pendingOnes[hourSlotOf(state.hours, startAt(data + begin))];
     }
     begin = end + 1 + (data[end + 1] == '\n');
   }
@@ -544,21 +548,22 @@ inline int stretchLineBegin(const unsigned char* data, const StretchSearch& sear
 }
 
 // The rules of the stretch's lines, in order, and their lengths. Nearly
-// every line has its "] -" right after its first two characters: those lines
-// are counted in the loop, without a branch but for a start that the hour
-// slots' cache has not met yet. The minutes lines, far fewer, are only
-// listed there and counted after it, in line order; the other hour marks, if
-// there are any, are found by a second look at the lines.
+// every line has its "] -" right after its first two characters, which give
+// a known hour: those lines are counted in the loop, without a branch. The
+// minutes lines, far fewer, are only listed there and counted after it, in
+// line order; the other hour marks, if there are any, are found by a second
+// look at the lines, which also counts every hour of a stretch where a start
+// is met for the first time.
 template <typename Kernel>
 inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, MatcherState& state,
                               const unsigned char* data, const StretchSearch& search) {
   // Per hour a 16-bit count in one of 32 vector lanes (a stretch has fewer
-  // than 65536 lines). Lanes 24 to 31 are never read: lane 31 takes the
-  // lines without "] -" right after their start, and lane 29 those whose
-  // start is no hour (slot 0).
+  // than 65536 lines); the lines with "] -" right after their start count
+  // in the lane of the hour that the cache has for it, kNoHour or kUnknown
+  // included, and the others in lane 31.
   static_assert(LineMatcher::kStretch < 65536, "an hour's count must fit 16 bits");
-  static_assert(static_cast<unsigned>(0 - board::kFirstHourSlot) % 32 >= 24);
-  constexpr unsigned kNoHour = 31;
+  constexpr unsigned kNoMark = 31;
+  static_assert(HourCache::kNoHour < kNoMark && HourCache::kUnknown < kNoMark);
   typename Kernel::Lanes hourLanes;
   std::uint64_t questionnaires = 0;
   int minuteLines = 0;
@@ -566,8 +571,8 @@ inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, Matche
   const std::int32_t* ends = search.ends;
   const std::uint64_t* blockHours = search.blockHours;
   std::uint64_t* found = state.found.data();
-  HourSlotCache& hourSlots = state.hourSlots;
-  std::uint32_t* lengths = matcher.lineLengths.data();
+  const std::uint8_t* startHours = state.hours.hours.data();
+  std::uint32_t* lengths = state.lineLengths.data();
   std::uint64_t total = 0;
   int begin = 0;
   const int lines = search.lines;
@@ -583,9 +588,8 @@ inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, Matche
     auto mark = static_cast<unsigned>(begin + 2);
     auto atHour =
         static_cast<std::uint32_t>((length >= 5) & (blockHours[mark / 64] >> (mark % 64)));
-    int slot = hourSlotOf(hourSlots, startAt(data + begin));
-    unsigned hour = static_cast<unsigned>(slot - board::kFirstHourSlot) % 32;
-    hourLanes.count(atHour ? hour : kNoHour);
+    unsigned hour = startHours[startAt(data + begin)];
+    hourLanes.count(atHour ? hour : kNoMark);
     questionnaires += (set & kQuestionnaireTexts) == kQuestionnaireTexts;
     minuteLine[minuteLines] = line;
     minuteLines += (set & kMinutesTexts) == kMinutesTexts;
@@ -594,8 +598,10 @@ inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, Matche
   matcher.bufferedLength = total;
   std::array<std::uint16_t, 32> hourCounts;
   hourLanes.store(hourCounts);
+  // A start met for the first time: its hour is not known yet.
+  const bool unknownStart = hourCounts[HourCache::kUnknown] != 0;
   int hourMarksCounted = 0;
-  for (int hour = 0; hour < 24; ++hour) {
+  for (int hour = 0; hour < 24 && !unknownStart; ++hour) {
     state.pendingOnes[board::kFirstHourSlot + hour] += hourCounts[hour];
     hourMarksCounted += hourCounts[hour];
   }
@@ -618,7 +624,9 @@ inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, Matche
     if (block == lastEnd / 64) marks = Kernel::marksBelow(marks, static_cast<unsigned>(lastEnd % 64));
     hourMarks += Kernel::markCount(marks);
   }
-  if (hourMarks != hourMarksCounted) countOtherHourMarks<Kernel>(state, data, search);
+  if (hourMarks != hourMarksCounted) {
+    countOtherHourMarks<Kernel>(state, data, search, unknownStart);
+  }
 }
 
 // The whole lines at the start of text, found and counted where they lie.

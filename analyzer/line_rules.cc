@@ -49,12 +49,13 @@ int hourSlotOfStart(char first, char second) {
   return static_cast<int>(slot);
 }
 
-void clearHourSlots(HourSlotCache& cache) { cache.slots.fill(HourSlotCache::kUnknown); }
+void clearHourCache(HourCache& cache) { cache.hours.fill(HourCache::kUnknown); }
 
-int learnHourSlot(HourSlotCache& cache, std::uint16_t start) {
+int learnHour(HourCache& cache, std::uint16_t start) {
   int slot = hourSlotOfStart(static_cast<char>(start & 0xFF), static_cast<char>(start >> 8));
-  cache.slots[start] = static_cast<std::uint8_t>(slot);
-  return slot;
+  int hour = slot == 0 ? HourCache::kNoHour : slot - board::kFirstHourSlot;
+  cache.hours[start] = static_cast<std::uint8_t>(hour);
+  return hour;
 }
 
 // Minutes are below 100 nearly always; their quotients by 60 are worked out

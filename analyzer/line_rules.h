@@ -34,24 +34,29 @@ constexpr std::uint16_t startWord(char first, char second) {
 
 // hourSlotOfStart's answers for the starts that a run has met, by startWord:
 // the rule itself, read once per start. A log has a few dozen starts, and
-// the rule reads a number, so nearly every line's slot is one lookup.
-struct HourSlotCache {
-  static constexpr std::uint8_t kUnknown = 0xFF;  // a start not met yet
-  std::array<std::uint8_t, 1 << 16> slots;
+// the rule reads a number, so nearly every line's hour is one lookup. An
+// answer is kept as its hour, the slot less kFirstHourSlot (0 to 23), or as
+// kNoHour; those and kUnknown are all below 32, so that they can stand for
+// vector lanes.
+struct HourCache {
+  static constexpr std::uint8_t kNoHour = 24;   // the start gives no hour slot
+  static constexpr std::uint8_t kUnknown = 25;  // a start not met yet
+  std::array<std::uint8_t, 1 << 16> hours;
 };
 
 // Every start unknown, as a cache starts.
-void clearHourSlots(HourSlotCache& cache);
+void clearHourCache(HourCache& cache);
 
-// The rule's answer for a start not met yet, kept for the next time.
-int learnHourSlot(HourSlotCache& cache, std::uint16_t start);
+// The rule's answer for a start not met yet, kept: its hour or kNoHour.
+int learnHour(HourCache& cache, std::uint16_t start);
 
-inline int hourSlotOf(HourSlotCache& cache, std::uint16_t start) {
-  int slot = cache.slots[start];
-  if (slot == HourSlotCache::kUnknown) [[unlikely]] {
-    slot = learnHourSlot(cache, start);
+// The hour rule's slot for a start, 0 for none, as hourSlotOfStart gives it.
+inline int hourSlotOf(HourCache& cache, std::uint16_t start) {
+  int hour = cache.hours[start];
+  if (hour == HourCache::kUnknown) [[unlikely]] {
+    hour = learnHour(cache, start);
   }
-  return slot;
+  return hour == HourCache::kNoHour ? 0 : board::kFirstHourSlot + hour;
 }
 
 // The hours of 0 to 99 minutes, as Extended(minutes) / 60 gives them.
