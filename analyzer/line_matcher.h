@@ -10,9 +10,13 @@
 // still seen. Lines that lie whole in the reader's buffer need not be fed at
 // all: matchBufferedLines finds and counts them there, many at a time.
 //
+// A run: startMatching; then the lines in the log's order, each through
+// startLine, matchLinePiece (any number of times) and endLine, or through
+// matchLine, or many at once through matchBufferedLines; then
+// finishMatching. The REQUIRES lines below say what each call needs.
+//
 // The contract with countLine: after finishMatching the table holds, bit for
-// bit, what countLine applied to each line in the order they were given
-// (through the calls below and matchBufferedLines alike) would have left in
+// bit, what countLine applied to each line in that order would have left in
 // it, whichever kernel searched them.
 //
 // Terms:
