@@ -334,13 +334,18 @@ static_assert(everyPortableGroupTests(), "a group of the 16-byte search would pa
 // over-long reads safe). Empty slots hold a key no three characters can have.
 constexpr int kHashBits = 7;
 constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
+// The vector searches compare a candidate's text in a 32-character window
+// that starts this many characters before the candidate, whatever the
+// fingerprint's place in the text: the window's address needs nothing from
+// the slot.
+constexpr int kWindowBefore = 12;
 
 struct alignas(64) HashSlot {
   std::uint32_t key = kNoKey;
   std::uint8_t text = 0;
   std::uint8_t countSlot = 0;  // 0 for the texts with rules of their own
   std::uint8_t fingerprint = 0;
-  std::uint32_t byteMask = 0;  // the text's places in a 32-character window from its start
+  std::uint32_t byteMask = 0;  // the text's places in the comparison window
   std::array<std::uint64_t, 3> word{};
   std::array<std::uint64_t, 3> mask{};
 };
@@ -394,20 +399,21 @@ constexpr FingerprintHash makeFingerprintHash(std::uint32_t multiplier, Fingerpr
       slot.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(rule.text[i])} << (8 * (i % 8));
       slot.mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
     }
-    slot.byteMask = static_cast<std::uint32_t>((std::uint64_t{1} << rule.text.size()) - 1);
+    slot.byteMask = static_cast<std::uint32_t>(((std::uint64_t{1} << rule.text.size()) - 1)
+                                               << (kWindowBefore - rule.*place));
   }
   // An empty slot's window asks for a character 0 at the candidate, which a
   // stretch never holds: only the fingerprints' slots can match.
   for (HashSlot& slot : hash.slots) {
-    if (slot.key == kNoKey) slot.byteMask = 1;
+    if (slot.key == kNoKey) slot.byteMask = std::uint32_t{1} << kWindowBefore;
   }
   return hash;
 }
 
-// The same texts as whole 32-character windows, for a comparison in one or
+// The same texts in their comparison windows, for a comparison in one or
 // two vector steps; apart from the slots, as only the vector searches need
-// them.
-struct alignas(32) TextWindow {
+// them, but as far apart, so that one scaled index finds both.
+struct alignas(64) TextWindow {
   std::array<unsigned char, 32> bytes{};
 };
 
@@ -418,8 +424,9 @@ constexpr TextWindows makeTextWindows(const FingerprintHash& hash) {
   for (std::size_t slot = 0; slot < windows.size(); ++slot) {
     if (hash.slots[slot].key == kNoKey) continue;
     std::string_view text = kRules[hash.slots[slot].text].text;
+    std::size_t start = kWindowBefore - hash.slots[slot].fingerprint;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      windows[slot].bytes[i] = static_cast<unsigned char>(text[i]);
+      windows[slot].bytes[start + i] = static_cast<unsigned char>(text[i]);
     }
   }
   return windows;
@@ -453,7 +460,18 @@ constexpr bool hourMarkHasItsGroupAlone() {
   return kRules[kTextHourMark].text.size() == 3 && kRules[kTextHourMark].fingerprint == 0;
 }
 static_assert(hourMarkHasItsGroupAlone(), "the hour mark's group bit must be an exact test");
-static_assert(kLongestText <= 32, "a text must fit the comparison window");
+constexpr bool textsFitTheirWindows(FingerprintPlace place) {
+  for (const TextRule& rule : kRules) {
+    if (rule.*place > kWindowBefore ||
+        kWindowBefore - rule.*place + static_cast<int>(rule.text.size()) > 32) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(textsFitTheirWindows(&TextRule::fingerprint) &&
+                  textsFitTheirWindows(&TextRule::portableFingerprint),
+              "a text must fit the comparison window around its fingerprint");
 static_assert(kRules[kTextWith].fingerprint == 0 && kRules[kTextWith].portableFingerprint == 0,
               "recordFirstWith takes a candidate of \"with\" for its start");
 
@@ -1144,7 +1162,7 @@ void countClosedLines(LineMatcher& matcher, int lines) {
   }
 }
 
-static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
+static_assert(textio::TextReader::kReadableBefore >= static_cast<std::size_t>(std::max(kLongestText, kWindowBefore)) &&
                   textio::TextReader::kReadableAfter >= 66,
               "the stretch search reads around the reader's buffered text");
 
@@ -1299,11 +1317,11 @@ inline void checkStretchCandidates(const Kernel& kernel, LineMatcher& matcher,
     std::uint32_t key = loadKey(data + position);
     std::uint32_t index = hashSlot(key, Kernel::hash.multiplier);
     const HashSlot& slot = Kernel::hash.slots[index];
-    std::uint32_t equal = kernel.windowMatch(data + position - slot.fingerprint, index);
+    std::uint32_t equal = kernel.windowMatch(data + position - kWindowBefore, index);
     // The window holds the fingerprint, so a whole match is a match of the key too.
     std::uint64_t hit = (equal & slot.byteMask) == slot.byteMask;
-    // A mask, not a branch: whether the line goes on is as good as random.
-    set &= std::uint64_t{0} - static_cast<std::uint64_t>(line == current);
+    // A select, not a branch: whether the line goes on is as good as random.
+    set = line == current ? set : 0;
     current = line;
     std::uint64_t isNew = hit & ~(set >> slot.text);
     matcher.pendingOnes[slot.countSlot] += isNew;
