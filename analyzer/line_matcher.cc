@@ -1288,13 +1288,13 @@ inline int lineOfCandidate(const StretchSearch& search, unsigned position) {
   unsigned block = position / 64;
   int line = search.blockLine[block];
   if constexpr (!Kernel::kCountsInOneStep) {
-    // Blocks of one or two line ends, the usual, need no count: the first
-    // two line ends from the block on are listed, the later ones lie beyond
-    // the candidate.
-    if (search.blockLine[block + 1] - line <= 2) {
-      return line + (search.ends[line] < static_cast<std::int32_t>(position)) +
-             (search.ends[line + 1] < static_cast<std::int32_t>(position));
-    }
+    // The usual candidate has at most two line ends between it and its
+    // block's start, which need no count: when the third line end from the
+    // block on lies beyond the candidate, so do all later ones. (The list
+    // goes on past the last line with two ends at the stretch's limit.)
+    const std::int32_t* ends = search.ends + line;
+    auto at = static_cast<std::int32_t>(position);
+    if (ends[2] >= at) return line + (ends[0] < at) + (ends[1] < at);
   }
   return line + Kernel::markCount(Kernel::marksBelow(search.blockEnds[block], position % 64));
 }
