@@ -757,9 +757,9 @@ struct Avx2Kernel : Avx2Bits {
   // Whether to sift the candidates before checking them: not where nearly
   // all of them are fingerprints.
   static constexpr bool kSiftsCandidates = false;
-  // Whether to mark a whole stretch before listing its marks: not where the
-  // listing fits in beside the vector steps.
-  static constexpr bool kMarksFirst = false;
+  // Whether to list a stretch's candidates after all its vector steps, in a
+  // loop of their own: not where the listing fits in beside them.
+  static constexpr bool kCandidatesAfter = false;
   __m256i low[3];
   __m256i high[3];
 
@@ -840,9 +840,9 @@ struct PortableKernel : PortableBits {
   // half of them no fingerprint.
   static constexpr int kCandidatesAhead = 8;
   static constexpr bool kSiftsCandidates = true;
-  // The vector steps keep the processor busy: the listing goes faster in a
-  // loop of its own.
-  static constexpr bool kMarksFirst = true;
+  // The vector steps keep the processor busy: the candidates are listed
+  // faster in a loop of their own, and only the line ends beside them.
+  static constexpr bool kCandidatesAfter = true;
 
   // All ones where the place's test of the group passes the character.
   template <int group, int place>
@@ -968,23 +968,29 @@ struct PortableKernel : PortableBits {
   };
 };
 
-// Appends blockStart plus the position of each mark, lowest first, and
-// returns how many there are. The first `ahead` entries are written whether
-// or not their marks exist (the lists keep room for them), so that the usual
-// block, with at most that many, takes no branch that could go wrong.
+// Appends blockStart plus the position of each of `count` marks, lowest
+// first. The first `ahead` entries are written whether or not their marks
+// exist (the lists keep room for them), so that the usual block, with at
+// most that many, takes no branch that could go wrong.
+template <typename Bits, int ahead, typename Marks>
+inline void appendCountedPositions(std::int32_t* to, int blockStart, Marks marks, int count) {
+#pragma GCC unroll 8
+  for (int i = 0; i < ahead; ++i) {
+    to[i] = blockStart + Bits::lowestMark(marks);
+    marks = Bits::withoutLowest(marks);
+  }
+  for (int i = ahead; i < count; ++i) {
+    to[i] = blockStart + Bits::lowestMark(marks);
+    marks = Bits::withoutLowest(marks);
+  }
+}
+
+// The same for marks not counted yet; returns how many there are.
 template <typename Bits, int ahead, typename Marks>
 inline int appendPositions(std::int32_t* to, int blockStart, Marks marks) {
   if constexpr (Bits::kCountsInOneStep) {
     int count = Bits::markCount(marks);
-#pragma GCC unroll 8
-    for (int i = 0; i < ahead; ++i) {
-      to[i] = blockStart + Bits::lowestMark(marks);
-      marks = Bits::withoutLowest(marks);
-    }
-    for (int i = ahead; i < count; ++i) {
-      to[i] = blockStart + Bits::lowestMark(marks);
-      marks = Bits::withoutLowest(marks);
-    }
+    appendCountedPositions<Bits, ahead>(to, blockStart, marks, count);
     return count;
   } else {
     // Counted on the way: cheaper than counting the bits first.
@@ -1175,7 +1181,7 @@ struct StretchSearch {
   std::uint64_t* blockEnds;
   std::uint64_t* blockHours;
   std::int32_t* blockLine;
-  std::array<std::uint64_t, 4>* blockMarks;
+  std::array<std::uint64_t, 2>* blockCandidates;
   int lines = 0;
   int candidateCount = 0;
 };
@@ -1190,8 +1196,8 @@ struct BlockCarry {
 };
 
 template <typename Kernel>
-inline void addBlock(const StretchSearch& search, BlockCarry& carry, int blockStart,
-                     const BlockMarks& marks) {
+inline void addLineEnds(const StretchSearch& search, BlockCarry& carry, int blockStart,
+                        const BlockMarks& marks) {
   std::uint64_t lfBefore = marks.lfs << 1 | carry.lf;
   carry.lf = marks.lfs >> 63;
   std::uint64_t lineEnds = marks.crs & ~lfBefore;
@@ -1210,6 +1216,12 @@ inline void addBlock(const StretchSearch& search, BlockCarry& carry, int blockSt
   search.blockHours[block] = marks.hours;
   search.blockLine[block] = carry.lines;
   carry.lines += appendPositions<Kernel, 2>(search.ends + carry.lines, blockStart, lineEnds);
+}
+
+template <typename Kernel>
+inline void addBlock(const StretchSearch& search, BlockCarry& carry, int blockStart,
+                     const BlockMarks& marks) {
+  addLineEnds<Kernel>(search, carry, blockStart, marks);
   carry.candidateCount += appendPositions<Kernel, Kernel::kCandidatesAhead>(
       search.candidates + carry.candidateCount, blockStart, marks.candidates);
 }
@@ -1223,16 +1235,22 @@ inline void searchStretch(const Kernel& kernel, const unsigned char* data, int l
   const StretchSearch search = result;
   BlockCarry carry;
   int blockStart = 0;
-  if constexpr (Kernel::kMarksFirst) {
+  if constexpr (Kernel::kCandidatesAfter) {
+    // The candidates are counted here too, where the processor has room for
+    // it, so that the listing needs no count of its own.
     int blocks = 0;
     for (; blockStart + 64 <= limit; blockStart += 64) {
       BlockMarks marks = kernel.markBlock(data + blockStart);
       if (marks.stops != 0) break;
-      search.blockMarks[blocks++] = {marks.candidates, marks.hours, marks.crs, marks.lfs};
+      addLineEnds<Kernel>(search, carry, blockStart, marks);
+      search.blockCandidates[blocks++] = {
+          marks.candidates, static_cast<std::uint64_t>(Kernel::markCount(marks.candidates))};
     }
     for (int block = 0; block < blocks; ++block) {
-      const std::array<std::uint64_t, 4>& marks = search.blockMarks[block];
-      addBlock<Kernel>(search, carry, 64 * block, {marks[0], marks[1], marks[2], marks[3], 0});
+      auto [candidates, count] = search.blockCandidates[block];
+      appendCountedPositions<Kernel, Kernel::kCandidatesAhead>(
+          search.candidates + carry.candidateCount, 64 * block, candidates, static_cast<int>(count));
+      carry.candidateCount += static_cast<int>(count);
     }
   } else {
     for (; blockStart + 64 <= limit; blockStart += 64) {
@@ -1472,7 +1490,7 @@ inline std::size_t matchStretch(LineMatcher& matcher, std::string_view text) {
   int limit = static_cast<int>(std::min<std::size_t>(text.size(), LineMatcher::kStretch));
   StretchSearch search{matcher.lineEnds.data(), matcher.stretchCandidates.data(),
                        matcher.stretchEnds.data(), matcher.stretchHours.data(),
-                       matcher.stretchLine.data(), matcher.stretchMarks.data()};
+                       matcher.stretchLine.data(), matcher.stretchCandidateMarks.data()};
   searchStretch(kernel, data, limit, search);
   if (search.lines == 0) return 0;
   int end = search.ends[search.lines - 1];  // the last whole line's CR

@@ -85,9 +85,9 @@ struct LineMatcher {
   std::array<std::uint64_t, kStretch / 64 + 2> stretchEnds{};
   std::array<std::uint64_t, kStretch / 64 + 2> stretchHours{};
   std::array<std::int32_t, kStretch / 64 + 2> stretchLine{};
-  // For a search that marks all 64 positions of a stretch before it lists
-  // them: per 64 the candidates, the hour marks, the CRs and the LFs.
-  std::array<std::array<std::uint64_t, 4>, kStretch / 64> stretchMarks{};
+  // For a search that lists a stretch's candidates after marking them all:
+  // per 64 positions the candidates and their number.
+  std::array<std::array<std::uint64_t, 2>, kStretch / 64> stretchCandidateMarks{};
   // Lines of a stretch left for after its loop: those with "Logged:" and "with".
   std::array<std::int32_t, kStretch> minuteLines{};
   std::array<std::uint32_t, kStretch> lineLengths{};
