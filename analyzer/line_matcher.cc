@@ -538,6 +538,11 @@ struct Avx2Bits {
   [[LOGTALLY_AVX2_TARGET]] static int markCount(std::uint64_t marks) {
     return static_cast<int>(_mm_popcnt_u64(marks));
   }
+  [[LOGTALLY_AVX2_TARGET]] static int markCount(const std::uint64_t* words, int count) {
+    int total = 0;
+    for (int i = 0; i < count; ++i) total += markCount(words[i]);
+    return total;
+  }
   [[LOGTALLY_AVX2_TARGET]] static std::uint32_t marksBelow(std::uint32_t marks, unsigned place) {
     return _bzhi_u32(marks, place);
   }
@@ -571,6 +576,16 @@ struct PortableBits {
       marks = (marks & 0x3333333333333333u) + ((marks >> 2) & 0x3333333333333333u);
       marks = (marks + (marks >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
       return static_cast<int>((marks * 0x0101010101010101u) >> 56);
+    }
+  }
+  // The marks of words [0, count).
+  static int markCount(const std::uint64_t* words, int count) {
+    if constexpr (kCountsInOneStep) {
+      int total = 0;
+      for (int i = 0; i < count; ++i) total += markCount(words[i]);
+      return total;
+    } else {
+      return countBits(words, count);
     }
   }
   static std::uint32_t marksBelow(std::uint32_t marks, unsigned place) {
@@ -1473,12 +1488,9 @@ inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, const 
   // Every hour mark in the stretch's lines, against those counted: a line
   // with a mark is counted at most once, so equal numbers leave none out.
   int lastEnd = ends[lines - 1];
-  int hourMarks = 0;
-  for (int block = 0; block <= lastEnd / 64; ++block) {
-    std::uint64_t marks = blockHours[block];
-    if (block == lastEnd / 64) marks = Kernel::marksBelow(marks, static_cast<unsigned>(lastEnd % 64));
-    hourMarks += Kernel::markCount(marks);
-  }
+  int hourMarks = Kernel::markCount(blockHours, lastEnd / 64) +
+                  Kernel::markCount(Kernel::marksBelow(blockHours[lastEnd / 64],
+                                                       static_cast<unsigned>(lastEnd % 64)));
   if (hourMarks != hourMarksCounted) countOtherHourMarks<Kernel>(matcher, data, search);
 }
 
