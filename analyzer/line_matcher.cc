@@ -353,6 +353,8 @@ struct alignas(64) HashSlot {
 struct FingerprintHash {
   std::uint32_t multiplier = 0;
   std::array<HashSlot, 1 << kHashBits> slots{};
+  // The slots' keys again, side by side, for the sifting of candidates.
+  std::array<std::uint32_t, 1 << kHashBits> keys{};
 };
 
 constexpr std::uint32_t hashSlot(std::uint32_t key, std::uint32_t multiplier) {
@@ -407,6 +409,7 @@ constexpr FingerprintHash makeFingerprintHash(std::uint32_t multiplier, Fingerpr
   for (HashSlot& slot : hash.slots) {
     if (slot.key == kNoKey) slot.byteMask = std::uint32_t{1} << kWindowBefore;
   }
+  for (std::size_t slot = 0; slot < hash.keys.size(); ++slot) hash.keys[slot] = hash.slots[slot].key;
   return hash;
 }
 
@@ -1305,11 +1308,12 @@ inline void searchStretch(const Kernel& kernel, const unsigned char* data, int l
 template <typename Kernel>
 inline void siftCandidates(const unsigned char* data, StretchSearch& search) {
   int kept = 0;
+#pragma GCC unroll 2
   for (int i = 0; i < search.candidateCount; ++i) {
     std::int32_t position = search.candidates[i];
     std::uint32_t key = loadKey(data + position);
     search.candidates[kept] = position;
-    kept += Kernel::hash.slots[hashSlot(key, Kernel::hash.multiplier)].key == key;
+    kept += Kernel::hash.keys[hashSlot(key, Kernel::hash.multiplier)] == key;
   }
   search.candidateCount = kept;
 }
