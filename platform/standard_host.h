@@ -3,6 +3,8 @@
 // plain message lines otherwise), the local date and the keyboard.
 #pragma once
 
+#include <string_view>
+
 #include "platform/host.h"
 
 namespace platform {
@@ -15,5 +17,17 @@ int runWithStandardHost(int (*body)(Host& host));
 // way (Windows' text mode would write LF as CR LF). Called before anything
 // is written to them.
 void useBinaryStandardStreams();
+
+// What a host's runWithStandardHost found out about its standard output.
+struct StandardOutput {
+  bool showsScreen;  // a terminal that can show the screen
+  void (*write)(std::string_view bytes);
+  bool (*consoleIsInteractive)();
+};
+
+// The part of runWithStandardHost that every host shares: body runs with the
+// screen drawn on output, or with plain lines there, and a drawn screen is
+// finished however body ends.
+int runOnStandardOutput(int (*body)(Host& host), const StandardOutput& output);
 
 }  // namespace platform

@@ -2,12 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
 #include "platform/interruption.h"
-#include "platform/key_wait.h"
 #include "platform/standard_host.h"
 #include "platform/system_date.h"
 #include "platform/terminal.h"
@@ -45,17 +43,6 @@ bool consoleIsInteractive() {
          ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 
-// The DOS runtime's wait after a failure. The pause lets keys struck at the
-// moment of the failure arrive, to be discarded with the others typed ahead.
-void waitForKeyAfterFailure() {
-  waitForKey({.pause = std::chrono::milliseconds(500), .discardTypedAhead = true});
-}
-
-int runWithConsole(int (*body)(Host& host), Console& console) {
-  Host host{hostSystemCalls(), console, localDate, consoleIsInteractive, waitForKeyAfterFailure};
-  return body(host);
-}
-
 }  // namespace
 
 // POSIX streams have no text mode.
@@ -67,20 +54,8 @@ int runWithStandardHost(int (*body)(Host& host)) {
   installInterruptionHandlers();
   // A closed standard output must not end the run before the statistics are saved.
   std::signal(SIGPIPE, SIG_IGN);
-  if (chooseConsoleForm(standardOutputFacts()) == ConsoleForm::Plain) {
-    PlainConsole console(writeToStandardOutput);
-    return runWithConsole(body, console);
-  }
-  TerminalConsole console(writeToStandardOutput, monotonicNanoseconds, noteTerminalDrawing);
-  int status;
-  try {
-    status = runWithConsole(body, console);
-  } catch (...) {
-    console.finish();
-    throw;
-  }
-  console.finish();
-  return status;
+  return runOnStandardOutput(body, {chooseConsoleForm(standardOutputFacts()) == ConsoleForm::Screen,
+                                    writeToStandardOutput, consoleIsInteractive});
 }
 
 }  // namespace platform

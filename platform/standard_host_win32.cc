@@ -9,12 +9,10 @@
 #include <io.h>
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 
 #include "platform/console_win32.h"
 #include "platform/interruption.h"
-#include "platform/key_wait.h"
 #include "platform/standard_host.h"
 #include "platform/system_date.h"
 #include "platform/terminal.h"
@@ -41,17 +39,6 @@ bool isConsole(DWORD standardHandle) {
 
 bool consoleIsInteractive() { return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE); }
 
-// The DOS runtime's wait after a failure. The pause lets keys struck at the
-// moment of the failure arrive, to be discarded with the others typed ahead.
-void waitForKeyAfterFailure() {
-  waitForKey({.pause = std::chrono::milliseconds(500), .discardTypedAhead = true});
-}
-
-int runWithConsole(int (*body)(Host& host), Console& console) {
-  Host host{hostSystemCalls(), console, localDate, consoleIsInteractive, waitForKeyAfterFailure};
-  return body(host);
-}
-
 }  // namespace
 
 void useBinaryStandardStreams() {
@@ -67,20 +54,8 @@ int runWithStandardHost(int (*body)(Host& host)) {
   struct Restore {
     ~Restore() { restoreConsole(); }
   } restore;
-  if (switchConsole(true) != ConsoleSwitch::Screen) {
-    PlainConsole console(writeToStandardOutput);
-    return runWithConsole(body, console);
-  }
-  TerminalConsole console(writeToStandardOutput, monotonicNanoseconds, noteTerminalDrawing);
-  int status;
-  try {
-    status = runWithConsole(body, console);
-  } catch (...) {
-    console.finish();
-    throw;
-  }
-  console.finish();
-  return status;
+  return runOnStandardOutput(body, {switchConsole(true) == ConsoleSwitch::Screen,
+                                    writeToStandardOutput, consoleIsInteractive});
 }
 
 }  // namespace platform

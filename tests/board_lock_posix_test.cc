@@ -21,7 +21,9 @@
 #include "analyzer/run.h"
 #include "platform/failure.h"
 #include "reset/reset.h"
+#include "tests/support/board_lock_runs.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/programs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,16 +36,11 @@ using testing_support::kOldBulletin;
 using testing_support::makeOldBoard;
 using testing_support::oldBoardStats;
 using testing_support::OtherRunsLock;
+using testing_support::Program;
 using testing_support::reportStart;
+using testing_support::runProgram;
 using testing_support::ScratchDirectory;
 using testing_support::TestHost;
-
-enum class Program { Logtally, Tallyclear };
-
-int runProgram(Program program, TestHost& test) {
-  return program == Program::Logtally ? analyzer::runLogtally(test.host)
-                                      : reset::runTallyclear(test.host);
-}
 
 // The status row of the progress screen with text in its box.
 std::string statusRow(std::string_view text) {
@@ -83,7 +80,7 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
 
   TestHost test;
   test.host.boardLockWait = std::chrono::milliseconds(0);
-  EXPECT_EQ(runProgram(c.program, test), 1);
+  EXPECT_EQ(runProgram(c.program, test.host), 1);
 
   std::string report = test.screen.reportBytes();
   EXPECT_EQ(report.substr(0, reportStart(ErrorMessage::PermissionDenied, 1100).size()),
@@ -121,15 +118,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldLock,
 class WatchingCalls : public FaultInjectingCalls {
  public:
   std::function<void(const std::string& path)> onOpen;
-  std::function<void(const std::string& target)> onRename;
 
   int open(const char* path, int flags, mode_t mode) override {
     if (onOpen) onOpen(path);
     return FaultInjectingCalls::open(path, flags, mode);
-  }
-  int rename(const char* from, const char* to) override {
-    if (onRename) onRename(to);
-    return FaultInjectingCalls::rename(from, to);
   }
 };
 
@@ -171,62 +163,15 @@ TEST(BoardLock, AWaitThatEndsGivesBackTheScanStatusWithoutRemnant) {
 
 // ---------------------------------------------------------------------------
 
-struct HoldCase {
-  const char* name;
-  Program program;
-  bool fails;  // the run fails after taking the lock
-};
+class LockHold : public ::testing::TestWithParam<testing_support::HoldCase> {};
 
-void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
-
-class LockHold : public ::testing::TestWithParam<HoldCase> {};
-
-// Held through the rename that puts the run's last file in place; let go
-// before a failed run waits for a key, so a prompt holds up no other node.
 TEST_P(LockHold, LastsUntilTheLastFileAndEndsBeforeTheKeyWait) {
-  const HoldCase& c = GetParam();
-  ScratchDirectory dir;
-  makeOldBoard(dir);
-  // logtally stops at its log, tallyclear at a statistics path that is a directory.
-  if (c.fails && c.program == Program::Logtally) std::filesystem::remove(dir.pathOf("ACTIVITY.LOG"));
-  if (c.fails && c.program == Program::Tallyclear) {
-    std::filesystem::remove(dir.pathOf("STATS.DAT"));
-    std::filesystem::create_directory(dir.pathOf("STATS.DAT"));
-  }
-  WatchingCalls calls;
-  TestHost test({2026, 3, 5}, calls);
-  std::vector<bool> freeAtRename;
-  calls.onRename = [&](const std::string&) {
-    freeAtRename.push_back(testing_support::boardLockIsFree(dir.path()));
-  };
-  int keyWaits = 0;
-  bool freeAtKeyWait = false;
-  test.host.consoleIsInteractive = [] { return true; };
-  test.host.waitForKey = [&] {
-    ++keyWaits;
-    freeAtKeyWait = testing_support::boardLockIsFree(dir.path());
-  };
-
-  EXPECT_EQ(runProgram(c.program, test), c.fails ? 1 : 0) << test.screen.reportBytes();
-  if (c.fails) {
-    EXPECT_EQ(keyWaits, 1);
-    EXPECT_TRUE(freeAtKeyWait);
-    EXPECT_TRUE(freeAtRename.empty()) << "the failure comes before any file is replaced";
-  } else {
-    // logtally renames the bulletin and then the statistics file; tallyclear its one file.
-    EXPECT_EQ(freeAtRename,
-              std::vector<bool>(c.program == Program::Logtally ? 2 : 1, false));
-    EXPECT_EQ(keyWaits, 0);
-  }
-  EXPECT_TRUE(testing_support::boardLockIsFree(dir.path()));
+  testing_support::checkLockHold(GetParam(), [](const ScratchDirectory& dir) {
+    return testing_support::boardLockIsFree(dir.path());
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LockHold,
-                         ::testing::Values(HoldCase{"LogtallyComplete", Program::Logtally, false},
-                                           HoldCase{"LogtallyFails", Program::Logtally, true},
-                                           HoldCase{"TallyclearComplete", Program::Tallyclear,
-                                                    false},
-                                           HoldCase{"TallyclearFails", Program::Tallyclear, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, LockHold, ::testing::ValuesIn(testing_support::kHoldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -286,40 +231,13 @@ TEST(BoardLock, EachFailureOfALockCallHasItsOutcome) {
 
 // ---------------------------------------------------------------------------
 
-struct LeftoverCase {
-  const char* name;
-  Program program;
-  bool lockAvailable;
-  bool statsLeftoversGo;
-  bool bulletinLeftoversGo;
-};
+class Leftovers : public ::testing::TestWithParam<testing_support::LeftoverCase> {};
 
-void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
-
-class Leftovers : public ::testing::TestWithParam<LeftoverCase> {};
-
-bool present(const ScratchDirectory& dir, const std::string& name) {
-  std::error_code ignored;
-  return std::filesystem::symlink_status(dir.pathOf(name), ignored).type() !=
-         std::filesystem::file_type::not_found;
-}
-
-// What a killed run leaves beside its targets goes with the next run that
-// holds the lock: regular files with a temporary's name for that target.
-// Everything else stays, and without the lock everything stays.
 TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
-  const LeftoverCase& c = GetParam();
-  ScratchDirectory dir;
-  dir.write("STATCFG.ZOV", dosLines({"Harbor", "spare", "0", "STATS.DAT", "PUB\\BULLETIN.BBS",
-                                     "D", "ACTIVITY.LOG"}));
-  dir.write("STATS.DAT", oldBoardStats());
-  dir.write("PUB/BULLETIN.BBS", kOldBulletin);
-  dir.write("ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
-
-  const std::vector<std::string> statsLeftovers = {".STATS.DAT.logtally-Ab12Cd",
-                                                   ".STATS.DAT.logtally-000000"};
-  const std::vector<std::string> bulletinLeftovers = {"PUB/.BULLETIN.BBS.logtally-x9Y8z7"};
-  const std::vector<std::string> nearMisses = {
+  testing_support::LeftBehind left;
+  left.stats = {".STATS.DAT.logtally-Ab12Cd", ".STATS.DAT.logtally-000000"};
+  left.bulletin = {"PUB/.BULLETIN.BBS.logtally-x9Y8z7"};
+  left.nearMisses = {
       ".STATS.DAT.backup",
       ".STATS.DAT.logtally-Ab12C",    // one random character short
       ".STATS.DAT.logtally-Ab12Cde",  // one too many
@@ -330,36 +248,17 @@ TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
       ".BULLETIN.BBS.logtally-x9Y8z7",  // not beside the bulletin
       "PUB/.STATS.DAT.logtally-Ab12Cd",  // not beside the statistics file
   };
-  for (const auto& names : {statsLeftovers, bulletinLeftovers, nearMisses}) {
-    for (const std::string& name : names) dir.write(name, "left\r\n");
-  }
-  std::filesystem::create_directory(dir.pathOf(".STATS.DAT.logtally-Dir123"));
-  std::filesystem::create_symlink("nowhere", dir.pathOf(".STATS.DAT.logtally-Lnk123"));
-
-  FaultInjectingCalls calls;
-  if (!c.lockAvailable) calls.failCall(Call::Flock, 1, ENOLCK, true);
-  TestHost test({2026, 3, 5}, calls);
-  EXPECT_EQ(runProgram(c.program, test), 0) << test.screen.reportBytes();
-
-  for (const std::string& name : statsLeftovers) {
-    EXPECT_EQ(present(dir, name), !c.statsLeftoversGo) << name;
-  }
-  for (const std::string& name : bulletinLeftovers) {
-    EXPECT_EQ(present(dir, name), !c.bulletinLeftoversGo) << name;
-  }
-  for (const std::string& name : nearMisses) EXPECT_TRUE(present(dir, name)) << name;
-  EXPECT_TRUE(present(dir, ".STATS.DAT.logtally-Dir123"));
-  EXPECT_TRUE(present(dir, ".STATS.DAT.logtally-Lnk123"));
+  left.others = {".STATS.DAT.logtally-Dir123", ".STATS.DAT.logtally-Lnk123"};
+  left.makeOthers = [](const ScratchDirectory& dir) {
+    std::filesystem::create_directory(dir.pathOf(".STATS.DAT.logtally-Dir123"));
+    std::filesystem::create_symlink("nowhere", dir.pathOf(".STATS.DAT.logtally-Lnk123"));
+  };
+  testing_support::checkLeftovers(GetParam(), left, [](FaultInjectingCalls& calls) {
+    calls.failCall(Call::Flock, 1, ENOLCK, true);
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Leftovers,
-    ::testing::Values(LeftoverCase{"Logtally", Program::Logtally, true, true, true},
-                      LeftoverCase{"Tallyclear", Program::Tallyclear, true, true, false},
-                      LeftoverCase{"LogtallyWithoutTheLock", Program::Logtally, false, false,
-                                   false},
-                      LeftoverCase{"TallyclearWithoutTheLock", Program::Tallyclear, false, false,
-                                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(testing_support::kLeftoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "platform/board_lock.h"
 #include "platform/failure.h"
 #include "reset/reset.h"
+#include "tests/support/board_lock_runs.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/programs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -32,33 +34,14 @@ using platform::ErrorMessage;
 using testing_support::Call;
 using testing_support::dosLines;
 using testing_support::FaultInjectingCalls;
+using testing_support::kOldBulletin;
+using testing_support::makeOldBoard;
+using testing_support::oldBoardStats;
+using testing_support::Program;
+using testing_support::reportStart;
+using testing_support::runProgram;
 using testing_support::ScratchDirectory;
-using testing_support::statsLine;
 using testing_support::TestHost;
-
-enum class Program { Logtally, Tallyclear };
-
-int runProgram(Program program, TestHost& test) {
-  return program == Program::Logtally ? analyzer::runLogtally(test.host)
-                                      : reset::runTallyclear(test.host);
-}
-
-// Slot 11 (dropped) holds 3 for the month.
-std::string oldStats() {
-  std::string file;
-  for (int slot = 1; slot <= 70; ++slot) file += statsLine(slot == 11 ? 3 : 0, 0);
-  return file;
-}
-
-const std::string kOldBulletin = "old bulletin\r\n";
-
-void makeBoard(const ScratchDirectory& dir) {
-  dir.write("STATCFG.ZOV",
-            dosLines({"Harbor", "spare", "0", "STATS.DAT", "BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
-  dir.write("STATS.DAT", oldStats());
-  dir.write("BULLETIN.BBS", kOldBulletin);
-  dir.write("ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
-}
 
 std::wstring lockName(const std::string& statsPath = "STATS.DAT") {
   return platform::boardLockName(platform::hostSystemCalls(), statsPath);
@@ -117,24 +100,19 @@ bool boardLockIsFree(const std::wstring& name) {
   return probe.held();
 }
 
-std::string reportStart(ErrorMessage message, int label) {
-  return "\r\n" + std::string(platform::messageText(message)) + " in line " +
-         std::to_string(label) + " of module TALLIVOX at address ";
-}
-
 class HeldLock : public ::testing::TestWithParam<Program> {};
 
 TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   Program program = GetParam();
   ScratchDirectory dir;
-  makeBoard(dir);
+  makeOldBoard(dir);
   std::string listing = dir.listing();
   OtherRunsLock other(lockName());
   ASSERT_TRUE(other.held());
 
   TestHost test;
   test.host.boardLockWait = std::chrono::milliseconds(0);
-  EXPECT_EQ(runProgram(program, test), 1);
+  EXPECT_EQ(runProgram(program, test.host), 1);
 
   std::string report = test.screen.reportBytes();
   EXPECT_EQ(report.substr(0, reportStart(ErrorMessage::PermissionDenied, 1100).size()),
@@ -144,7 +122,7 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   if (program == Program::Logtally) expected.emplace_back(analyzer::kScanningStatus);
   expected.emplace_back(platform::kBoardWaitText);
   EXPECT_EQ(test.screen.messages, expected);
-  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+  EXPECT_EQ(dir.read("STATS.DAT"), oldBoardStats());
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
   EXPECT_EQ(dir.listing(), listing);
 }
@@ -157,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldLock, ::testing::Values(Program::Logtally, P
 
 TEST(BoardLockOnWindows, AWaitThatEndsGoesOnWithTheRun) {
   ScratchDirectory dir;
-  makeBoard(dir);
+  makeOldBoard(dir);
   OtherRunsLock other(lockName());
   ASSERT_TRUE(other.held());
   FaultInjectingCalls calls;
@@ -175,7 +153,7 @@ TEST(BoardLockOnWindows, AWaitThatEndsGoesOnWithTheRun) {
                 "TALLIVOX by Zarvoquint ", std::string(analyzer::kScanningStatus),
                 std::string(platform::kBoardWaitText), std::string(analyzer::kScanningStatus),
                 "Now Generating Bulletin"}));
-  EXPECT_NE(dir.read("STATS.DAT"), oldStats());
+  EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
   EXPECT_TRUE(boardLockIsFree(lockName()));
 }
 
@@ -197,21 +175,11 @@ TEST(BoardLockOnWindows, EverySpellingOfOnePathIsOneLock) {
   }
 }
 
-// The file layer, with a look whenever a file is moved into place.
-class WatchingCalls : public FaultInjectingCalls {
- public:
-  std::function<void()> onMove;
-  bool moveFileEx(const wchar_t* from, const wchar_t* to, std::uint32_t flags) override {
-    if (onMove) onMove();
-    return FaultInjectingCalls::moveFileEx(from, to, flags);
-  }
-};
-
 // A run that died holding the board leaves the mutex abandoned: the next run
 // takes it and holds it as its own.
 TEST(BoardLockOnWindows, ALockLeftByARunThatDiedIsTaken) {
   ScratchDirectory dir;
-  makeBoard(dir);
+  makeOldBoard(dir);
   const std::wstring name = lockName();
   // Kept open, so that the mutex outlives the thread that abandons it.
   HANDLE kept = ::CreateMutexW(nullptr, FALSE, name.c_str());
@@ -219,9 +187,9 @@ TEST(BoardLockOnWindows, ALockLeftByARunThatDiedIsTaken) {
   OtherRunsLock dead(name, false);
   ASSERT_TRUE(dead.held());
   dead.release();
-  WatchingCalls calls;
+  FaultInjectingCalls calls;
   std::vector<bool> freeAtMove;
-  calls.onMove = [&] { freeAtMove.push_back(boardLockIsFree(name)); };
+  calls.onReplace = [&] { freeAtMove.push_back(boardLockIsFree(name)); };
   TestHost test({2026, 3, 5}, calls);
   test.host.boardLockWait = std::chrono::milliseconds(0);
   EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
@@ -231,94 +199,27 @@ TEST(BoardLockOnWindows, ALockLeftByARunThatDiedIsTaken) {
   EXPECT_EQ(freeAtMove, std::vector<bool>(2, false));
   EXPECT_TRUE(boardLockIsFree(name)) << "the run did not give the lock back";
   ::CloseHandle(kept);
-  EXPECT_NE(dir.read("STATS.DAT"), oldStats());
+  EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
 }
 
-struct HoldCase {
-  const char* name;
-  Program program;
-  bool fails;  // the run fails after taking the lock
-};
+class LockHold : public ::testing::TestWithParam<testing_support::HoldCase> {};
 
-void PrintTo(const HoldCase& c, std::ostream* out) { *out << c.name; }
-
-class LockHold : public ::testing::TestWithParam<HoldCase> {};
-
-// Held through the move that puts the run's last file in place; let go
-// before a failed run waits for a key, so a prompt holds up no other node.
 TEST_P(LockHold, LastsUntilTheLastFileAndEndsBeforeTheKeyWait) {
-  const HoldCase& c = GetParam();
-  ScratchDirectory dir;
-  makeBoard(dir);
-  // logtally stops at its log, tallyclear at a statistics path that is a directory.
-  if (c.fails && c.program == Program::Logtally)
-    std::filesystem::remove(dir.pathOf("ACTIVITY.LOG"));
-  if (c.fails && c.program == Program::Tallyclear) {
-    std::filesystem::remove(dir.pathOf("STATS.DAT"));
-    std::filesystem::create_directory(dir.pathOf("STATS.DAT"));
-  }
-  const std::wstring name = lockName();
-  WatchingCalls calls;
-  TestHost test({2026, 3, 5}, calls);
-  std::vector<bool> freeAtMove;
-  calls.onMove = [&] { freeAtMove.push_back(boardLockIsFree(name)); };
-  int keyWaits = 0;
-  bool freeAtKeyWait = false;
-  test.host.consoleIsInteractive = [] { return true; };
-  test.host.waitForKey = [&] {
-    ++keyWaits;
-    freeAtKeyWait = boardLockIsFree(name);
-  };
-
-  EXPECT_EQ(runProgram(c.program, test), c.fails ? 1 : 0) << test.screen.reportBytes();
-  if (c.fails) {
-    EXPECT_EQ(keyWaits, 1);
-    EXPECT_TRUE(freeAtKeyWait);
-    EXPECT_TRUE(freeAtMove.empty()) << "the failure comes before any file is replaced";
-  } else {
-    // logtally moves the bulletin and then the statistics file; tallyclear its one file.
-    EXPECT_EQ(freeAtMove, std::vector<bool>(c.program == Program::Logtally ? 2 : 1, false));
-    EXPECT_EQ(keyWaits, 0);
-  }
-  EXPECT_TRUE(boardLockIsFree(name));
+  // The board's directory is the current one while the check runs.
+  testing_support::checkLockHold(
+      GetParam(), [](const ScratchDirectory&) { return boardLockIsFree(lockName()); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LockHold,
-                         ::testing::Values(HoldCase{"LogtallyComplete", Program::Logtally, false},
-                                           HoldCase{"LogtallyFails", Program::Logtally, true},
-                                           HoldCase{"TallyclearComplete", Program::Tallyclear,
-                                                    false},
-                                           HoldCase{"TallyclearFails", Program::Tallyclear, true}),
+INSTANTIATE_TEST_SUITE_P(Cases, LockHold, ::testing::ValuesIn(testing_support::kHoldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct LeftoverCase {
-  const char* name;
-  Program program;
-  bool lockAvailable;
-  bool statsLeftoversGo;
-  bool bulletinLeftoversGo;
-};
+class Leftovers : public ::testing::TestWithParam<testing_support::LeftoverCase> {};
 
-void PrintTo(const LeftoverCase& c, std::ostream* out) { *out << c.name; }
-
-class Leftovers : public ::testing::TestWithParam<LeftoverCase> {};
-
-// What a killed run leaves beside its targets goes with the next run that
-// holds the lock: files with a temporary's name for that target. Everything
-// else stays, and without the lock everything stays.
 TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
-  const LeftoverCase& c = GetParam();
-  ScratchDirectory dir;
-  dir.write("STATCFG.ZOV", dosLines({"Harbor", "spare", "0", "STATS.DAT", "PUB\\BULLETIN.BBS", "D",
-                                     "ACTIVITY.LOG"}));
-  dir.write("STATS.DAT", oldStats());
-  dir.write("PUB/BULLETIN.BBS", kOldBulletin);
-  dir.write("ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
-
-  const std::vector<std::string> statsLeftovers = {".STATS.DAT.logtally-AB12CD",
-                                                   ".STATS.DAT.logtally-000000"};
-  const std::vector<std::string> bulletinLeftovers = {"PUB/.BULLETIN.BBS.logtally-X9Y8Z7"};
-  const std::vector<std::string> nearMisses = {
+  testing_support::LeftBehind left;
+  left.stats = {".STATS.DAT.logtally-AB12CD", ".STATS.DAT.logtally-000000"};
+  left.bulletin = {"PUB/.BULLETIN.BBS.logtally-X9Y8Z7"};
+  left.nearMisses = {
       ".STATS.DAT.backup",
       ".STATS.DAT.logtally-AB12C",       // one random character short
       ".STATS.DAT.logtally-AB12CDE",     // one too many
@@ -328,33 +229,16 @@ TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
       ".BULLETIN.BBS.logtally-X9Y8Z7",   // not beside the bulletin
       "PUB/.STATS.DAT.logtally-AB12CD",  // not beside the statistics file
   };
-  for (const auto& names : {statsLeftovers, bulletinLeftovers, nearMisses}) {
-    for (const std::string& name : names) dir.write(name, "left\r\n");
-  }
-  std::filesystem::create_directory(dir.pathOf(".STATS.DAT.logtally-DIR123"));
-
-  FaultInjectingCalls calls;
-  if (!c.lockAvailable) calls.failCall(Call::MutexCreate, 1, ERROR_ACCESS_DENIED, true);
-  TestHost test({2026, 3, 5}, calls);
-  EXPECT_EQ(runProgram(c.program, test), 0) << test.screen.reportBytes();
-
-  for (const std::string& name : statsLeftovers) {
-    EXPECT_EQ(dir.exists(name), !c.statsLeftoversGo) << name;
-  }
-  for (const std::string& name : bulletinLeftovers) {
-    EXPECT_EQ(dir.exists(name), !c.bulletinLeftoversGo) << name;
-  }
-  for (const std::string& name : nearMisses) EXPECT_TRUE(dir.exists(name)) << name;
-  EXPECT_TRUE(dir.exists(".STATS.DAT.logtally-DIR123"));
+  left.others = {".STATS.DAT.logtally-DIR123"};
+  left.makeOthers = [](const ScratchDirectory& dir) {
+    std::filesystem::create_directory(dir.pathOf(".STATS.DAT.logtally-DIR123"));
+  };
+  testing_support::checkLeftovers(GetParam(), left, [](FaultInjectingCalls& calls) {
+    calls.failCall(Call::MutexCreate, 1, ERROR_ACCESS_DENIED, true);
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Leftovers,
-    ::testing::Values(
-        LeftoverCase{"Logtally", Program::Logtally, true, true, true},
-        LeftoverCase{"Tallyclear", Program::Tallyclear, true, true, false},
-        LeftoverCase{"LogtallyWithoutTheLock", Program::Logtally, false, false, false},
-        LeftoverCase{"TallyclearWithoutTheLock", Program::Tallyclear, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(testing_support::kLeftoverCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,10 +17,9 @@
 #include <ostream>
 #include <string>
 
-#include "analyzer/run.h"
 #include "platform/terminal.h"
-#include "reset/reset.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/programs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -28,10 +27,9 @@ namespace {
 using testing_support::kOldBulletin;
 using testing_support::makeOldBoard;
 using testing_support::oldBoardStats;
+using testing_support::Program;
 using testing_support::ScratchDirectory;
 using testing_support::TestHost;
-
-enum class Program { Logtally, Tallyclear };
 
 // The real calls, except that write number nth to the temporary whose name
 // begins with stem reports the temporary's path on notifyFd and never returns.
@@ -107,7 +105,7 @@ Child startBlockedRun(Program program, const std::string& stem, int nth, int ign
     platform::Host host{calls, terminalPath.empty() ? static_cast<platform::Console&>(test.screen)
                                                     : terminal,
                         test.host.today, test.host.consoleIsInteractive, test.host.waitForKey};
-    program == Program::Logtally ? analyzer::runLogtally(host) : reset::runTallyclear(host);
+    testing_support::runProgram(program, host);
     ::_exit(99);  // the run was to block
   }
   ::close(pipeFds[1]);

@@ -20,6 +20,7 @@
 
 #include "analyzer/run.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/redirected_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -29,23 +30,11 @@ using testing_support::openPseudoTerminal;
 using testing_support::PseudoTerminal;
 using testing_support::readUntil;
 
-int writeScreenAndReport(platform::Host& host) {
-  host.console.clearScreen();
-  host.console.setColors(platform::kLightCyan, platform::kBlack);
-  host.console.writeLine("TALLIVOX by Zarvoquint ", platform::LineKind::Message);
-  host.console.writeLine(std::string(80, '\xC4'));
-  host.console.placeCursor(9, 5);
-  host.console.writeLine("Scanning: ACTIVITY.001", platform::LineKind::Message);
-  host.console.writeReport("\r\nFile not found in line 1010\r\n");
-  platform::CalendarDate today = host.today();
-  return today.month >= 1 && today.month <= 12 && today.day >= 1 ? 7 : 8;
-}
-
 // Runs body with the standard output on fd; returns its status.
 int runWithStandardOutput(int fd) {
   int saved = ::dup(STDOUT_FILENO);
   ::dup2(fd, STDOUT_FILENO);
-  int status = platform::runWithStandardHost(writeScreenAndReport);
+  int status = platform::runWithStandardHost(testing_support::drawScreenAndReport);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   return status;
@@ -57,8 +46,7 @@ TEST(StandardHost, RedirectedOutputGetsPlainMessageLinesAndTheReport) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(runWithStandardOutput(fd), 7);
   ::close(fd);
-  EXPECT_EQ(dir.read("out"),
-            "TALLIVOX by Zarvoquint\nScanning: ACTIVITY.001\n\r\nFile not found in line 1010\r\n");
+  EXPECT_EQ(dir.read("out"), testing_support::kRedirectedScreenAndReport);
 }
 
 TEST(StandardHost, ClosedPipeDoesNotEndTheRun) {

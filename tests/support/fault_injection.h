@@ -1,8 +1,9 @@
 // A file layer that fails on demand: the real host calls, except that the Nth
 // call of a chosen operation (and, if asked, every later one) fails with a
 // chosen errno. It also counts the calls of each operation, so a test can run
-// an action once cleanly and then fail each of its calls in turn. The
-// Windows build injects into its Win32 calls (fault_injection_win32.h).
+// an action once cleanly and then fail each of its calls in turn (what it
+// keeps is fault_schedule.h, the same on both hosts). The Windows build
+// injects into its Win32 calls (fault_injection_win32.h).
 #pragma once
 
 #ifdef _WIN32
@@ -10,12 +11,12 @@
 #else
 
 #include <cerrno>
-#include <functional>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/system_calls.h"
+#include "tests/support/fault_schedule.h"
 
 namespace testing_support {
 
@@ -82,29 +83,16 @@ inline constexpr Call kAllCalls[] = {
     Call::Fchmod, Call::Fchown, Call::Flock,    Call::ListDirectory,
 };
 
-// Errors that tests common to both hosts inject.
-inline constexpr int kDiskFullError = ENOSPC;
-inline constexpr int kDeviceError = EIO;
+// The error a call is made to fail with: an errno.
+using InjectedError = int;
 
-class FaultInjectingCalls : public platform::SystemCalls {
+// Errors that tests common to both hosts inject.
+inline constexpr InjectedError kDiskFullError = ENOSPC;
+inline constexpr InjectedError kDeviceError = EIO;
+
+class FaultInjectingCalls : public platform::SystemCalls,
+                            public FaultSchedule<Call, InjectedError> {
  public:
-  // Makes call number nth (from 1) of operation fail with error; with
-  // persistent, every later call of it too.
-  void failCall(Call operation, int nth, int error, bool persistent = false) {
-    faults_[operation] = Fault{nth, error, persistent};
-  }
-  void clearFaults() { faults_.clear(); }
-  // Calls of operation so far, failed ones included.
-  int count(Call operation) const {
-    auto found = counts_.find(operation);
-    return found == counts_.end() ? 0 : found->second;
-  }
-  void resetCounts() { counts_.clear(); }
-  // Lets each read and write move at most bytes bytes, as a pipe or a
-  // signal can make them do.
-  void limitTransfer(size_t bytes) { transferLimit_ = bytes; }
-  // Runs before each read that is not made to fail.
-  std::function<void()> onRead;
   // The effective user id the code under test sees.
   void pretendUserId(uid_t uid) {
     pretendUid_ = uid;
@@ -145,6 +133,7 @@ class FaultInjectingCalls : public platform::SystemCalls {
     return failing(Call::Readlink) ? -1 : SystemCalls::readlink(path, buffer, size);
   }
   int rename(const char* from, const char* to) override {
+    if (onReplace) onReplace();
     return failing(Call::Rename) ? -1 : SystemCalls::rename(from, to);
   }
   int unlink(const char* path) override {
@@ -168,32 +157,13 @@ class FaultInjectingCalls : public platform::SystemCalls {
   uid_t geteuid() override { return pretending_ ? pretendUid_ : SystemCalls::geteuid(); }
 
  private:
-  struct Fault {
-    int nth;
-    int error;
-    bool persistent;
-  };
-
-  size_t limited(size_t count) const {
-    return transferLimit_ != 0 && count > transferLimit_ ? transferLimit_ : count;
-  }
-
   // Counts the call; true (with errno set) when it is to fail.
   bool failing(Call operation) {
-    int number = ++counts_[operation];
-    auto found = faults_.find(operation);
-    if (found == faults_.end()) return false;
-    const Fault& fault = found->second;
-    if (number == fault.nth || (fault.persistent && number > fault.nth)) {
-      errno = fault.error;
-      return true;
-    }
-    return false;
+    std::optional<InjectedError> error = failure(operation);
+    if (error) errno = *error;
+    return error.has_value();
   }
 
-  std::map<Call, Fault> faults_;
-  std::map<Call, int> counts_;
-  size_t transferLimit_ = 0;
   uid_t pretendUid_ = 0;
   bool pretending_ = false;
 };

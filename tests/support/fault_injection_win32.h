@@ -8,11 +8,12 @@
 #include <windows.h>
 
 #include <functional>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/system_calls.h"
+#include "tests/support/fault_schedule.h"
 
 namespace testing_support {
 
@@ -70,27 +71,16 @@ inline const char* callName(Call call) {
   return "?";
 }
 
-// Errors that tests common to both hosts inject.
-inline constexpr unsigned long kDiskFullError = ERROR_DISK_FULL;
-inline constexpr unsigned long kDeviceError = ERROR_IO_DEVICE;
+// The error a call is made to fail with: a Win32 error code.
+using InjectedError = unsigned long;
 
-class FaultInjectingCalls : public platform::SystemCalls {
+// Errors that tests common to both hosts inject.
+inline constexpr InjectedError kDiskFullError = ERROR_DISK_FULL;
+inline constexpr InjectedError kDeviceError = ERROR_IO_DEVICE;
+
+class FaultInjectingCalls : public platform::SystemCalls,
+                            public FaultSchedule<Call, InjectedError> {
  public:
-  // Makes call number nth (from 1) of operation fail with error; with
-  // persistent, every later call of it too.
-  void failCall(Call operation, int nth, unsigned long error, bool persistent = false) {
-    faults_[operation] = Fault{nth, error, persistent};
-  }
-  void clearFaults() { faults_.clear(); }
-  // Calls of operation so far, failed ones included.
-  int count(Call operation) const {
-    auto found = counts_.find(operation);
-    return found == counts_.end() ? 0 : found->second;
-  }
-  // Lets each read and write move at most bytes bytes.
-  void limitTransfer(std::uint32_t bytes) { transferLimit_ = bytes; }
-  // Runs before each read that is not made to fail.
-  std::function<void()> onRead;
   // Runs in place of each pause, after the pauses are counted.
   std::function<void()> onSleep;
   // Runs before each wait for an object.
@@ -137,6 +127,7 @@ class FaultInjectingCalls : public platform::SystemCalls {
     return false;
   }
   bool moveFileEx(const wchar_t* from, const wchar_t* to, std::uint32_t flags) override {
+    if (onReplace) onReplace();
     return !failing(Call::Move) && SystemCalls::moveFileEx(from, to, flags);
   }
   bool deleteFile(const wchar_t* path) override {
@@ -165,32 +156,13 @@ class FaultInjectingCalls : public platform::SystemCalls {
   }
 
  private:
-  struct Fault {
-    int nth;
-    unsigned long error;
-    bool persistent;
-  };
-
-  std::uint32_t limited(std::uint32_t count) const {
-    return transferLimit_ != 0 && count > transferLimit_ ? transferLimit_ : count;
-  }
-
   // Counts the call; true (with the last error set) when it is to fail.
   bool failing(Call operation) {
-    int number = ++counts_[operation];
-    auto found = faults_.find(operation);
-    if (found == faults_.end()) return false;
-    const Fault& fault = found->second;
-    if (number == fault.nth || (fault.persistent && number > fault.nth)) {
-      ::SetLastError(fault.error);
-      return true;
-    }
-    return false;
+    std::optional<InjectedError> error = failure(operation);
+    if (error) ::SetLastError(*error);
+    return error.has_value();
   }
 
-  std::map<Call, Fault> faults_;
-  std::map<Call, int> counts_;
-  std::uint32_t transferLimit_ = 0;
   int sleeps_ = 0;
 };
 

@@ -5,7 +5,11 @@
 // a date the test sets; programs run as processes; boards on disk),
 // failures.h (the failure a piece of code raises), stat_tables.h (tables
 // compared slot by slot), bulletins.h (bulletin pages in memory),
-// text_files.h and fault_injection.h (file layers that record or fail),
+// text_files.h and fault_injection.h (file layers that record or fail, the
+// failing kept by fault_schedule.h), programs.h (the two programs run at
+// library level), fault_table.h and board_lock_runs.h (the whole-run fault
+// table and the board lock's runs, shared by both hosts' tests),
+// redirected_run.h (the standard host on a redirected output),
 // pseudo_terminal.h and tmux_session.h (programs on a terminal).
 #pragma once
 
