@@ -1200,6 +1200,7 @@ struct StretchSearch {
   std::uint64_t* blockHours;
   std::int32_t* blockLine;
   std::array<std::uint64_t, 2>* blockCandidates;
+  std::uint8_t* candidateSlots;  // their hash slots, where they are sifted
   int lines = 0;
   int candidateCount = 0;
 };
@@ -1303,8 +1304,9 @@ inline void searchStretch(const Kernel& kernel, const unsigned char* data, int l
 }
 
 // Keeps, in order, the candidates whose three characters are a fingerprint
-// of the search: a few operations for each of the many that are not, where
-// the whole check would take several times as many.
+// of the search, and their slots for the check: a few operations for each of
+// the many that are not, where the whole check would take several times as
+// many.
 template <typename Kernel>
 inline void siftCandidates(const unsigned char* data, StretchSearch& search) {
   int kept = 0;
@@ -1312,8 +1314,10 @@ inline void siftCandidates(const unsigned char* data, StretchSearch& search) {
   for (int i = 0; i < search.candidateCount; ++i) {
     std::int32_t position = search.candidates[i];
     std::uint32_t key = loadKey(data + position);
+    std::uint32_t index = hashSlot(key, Kernel::hash.multiplier);
     search.candidates[kept] = position;
-    kept += Kernel::hash.keys[hashSlot(key, Kernel::hash.multiplier)] == key;
+    search.candidateSlots[kept] = static_cast<std::uint8_t>(index);
+    kept += Kernel::hash.keys[index] == key;
   }
   search.candidateCount = kept;
 }
@@ -1351,8 +1355,12 @@ inline void checkStretchCandidates(const Kernel& kernel, LineMatcher& matcher,
   for (int i = 0; i < count; ++i) {
     auto position = static_cast<unsigned>(candidates[i]);
     int line = lineOfCandidate<Kernel>(search, position);
-    std::uint32_t key = loadKey(data + position);
-    std::uint32_t index = hashSlot(key, Kernel::hash.multiplier);
+    std::uint32_t index;
+    if constexpr (Kernel::kSiftsCandidates) {
+      index = search.candidateSlots[i];
+    } else {
+      index = hashSlot(loadKey(data + position), Kernel::hash.multiplier);
+    }
     const HashSlot& slot = Kernel::hash.slots[index];
     std::uint32_t equal = kernel.windowMatch(data + position - kWindowBefore, index);
     // The window holds the fingerprint, so a whole match is a match of the key too.
@@ -1506,7 +1514,8 @@ inline std::size_t matchStretch(LineMatcher& matcher, std::string_view text) {
   int limit = static_cast<int>(std::min<std::size_t>(text.size(), LineMatcher::kStretch));
   StretchSearch search{matcher.lineEnds.data(), matcher.stretchCandidates.data(),
                        matcher.stretchEnds.data(), matcher.stretchHours.data(),
-                       matcher.stretchLine.data(), matcher.stretchCandidateMarks.data()};
+                       matcher.stretchLine.data(), matcher.stretchCandidateMarks.data(),
+                       matcher.stretchCandidateSlots.data()};
   searchStretch(kernel, data, limit, search);
   if (search.lines == 0) return 0;
   int end = search.ends[search.lines - 1];  // the last whole line's CR

@@ -76,10 +76,12 @@ struct LineMatcher {
   std::array<std::int32_t, kBlocks> blockLine{};
   alignas(64) unsigned char buffer[kFront + kBatchSize + kSlack] = {};
   // For matchBufferedLines: where each line's CR stands, the candidate
-  // positions of a stretch (both with room for positions written ahead), and
-  // the lengths of the lines counted.
+  // positions of a stretch (both with room for positions written ahead) and
+  // the hash slots of those kept by a search that sifts them, and the
+  // lengths of the lines counted.
   std::array<std::int32_t, kStretch + 32> lineEnds{};
   std::array<std::int32_t, kStretch + 32> stretchCandidates{};
+  std::array<std::uint8_t, kStretch + 32> stretchCandidateSlots{};
   // Per 64 positions of a stretch: its line ends, its hour marks, and the
   // line that the first of them belongs to.
   std::array<std::uint64_t, kStretch / 64 + 2> stretchEnds{};
