@@ -9,15 +9,36 @@
 // together with the end of the one before, so a text split between them is
 // still seen. Lines that lie whole in the reader's buffer need not be fed at
 // all: matchBufferedLines finds and counts them there, many at a time.
+//
+// A run: startMatching; then the lines in the log's order, each through
+// startLine, matchLinePiece (any number of times) and endLine, or through
+// matchLine, or many at once through matchBufferedLines; then
+// finishMatching. The REQUIRES lines below say what each call needs.
+//
+// The contract with countLine: after finishMatching the table holds, bit for
+// bit, what countLine applied to each line in that order would have left in
+// it, whichever kernel searched them.
+//
+// Terms:
+//   piece    what a caller hands in of a line at a time; a line may come in
+//            any number of pieces, or whole.
+//   batch    where the lines handed in are gathered, each closed by a
+//            character 0, to be searched together (kBatchSize characters).
+//   part     what a line longer than a batch is searched in: one batch's
+//            worth, with the end of the part before.
+//   block    what the search looks at in one step: 32 positions of a batch,
+//            64 of a stretch.
+//   stretch  the whole lines at the start of the reader's buffer that one
+//            matchBufferedLines call finds and counts where they lie (at
+//            most kStretch characters).
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
-#include "analyzer/counted_texts.h"
 #include "analyzer/stat_table.h"
-#include "textio/extended.h"
 
 namespace analyzer {
 
@@ -30,81 +51,55 @@ enum class SearchKernel : std::uint8_t { OnePosition, Portable, Avx2 };
 // The kernel that startMatching picks: the fastest this processor runs.
 SearchKernel fastestKernel();
 
-struct LineMatcher {
-  // Characters of the current line so far.
-  std::uint64_t lineLength = 0;
+namespace detail {
+struct MatcherState;  // the batch, the stretch's tables and the pending counts
+}
 
-  // The rest belongs to the matcher. Lines stand in the batch one after the
-  // other, each closed by a character 0, which no line holds (the reader
-  // drops it) and no text holds: a text is never found across two lines, and
-  // the zeros before a position tell its line.
+struct LineMatcher {
   static constexpr int kBatchSize = 16 * 1024;
-  static constexpr int kBlocks = kBatchSize / 32 + 1;
   // What matchBufferedLines looks at in one call: at most this many
   // characters, and so at most this many lines.
   static constexpr int kStretch = 8 * 1024;
-  static constexpr int kMaxLines = kStretch + 1;
-  static constexpr int kFront = 32;  // zeros before the batch, for reads before its start
-  static constexpr int kSlack = 64;  // room after it, for whole-block reads
-  static constexpr int kKeep = 24;   // what a long line keeps from one part for the next
 
-  StatTable* table = nullptr;
+  LineMatcher();
+  ~LineMatcher();
+
+  // Characters of the current line so far.
+  std::uint64_t lineLength = 0;
   // fastestKernel() unless a test sets another after startMatching (Avx2
   // only where fastestKernel() is Avx2); all of them count the same.
   SearchKernel kernel = SearchKernel::Portable;
-  std::array<std::uint64_t, kSlotCount + 1> pendingOnes{};
-  int batchLength = 0;
-  int lineCount = 0;  // lines closed in the batch; the current line has this index
-  int lineStartLength = 0;
-  // Per line of the batch. The texts known before the search (one bit per
-  // CountedText: a "] -" after the hour, what earlier parts of a long line
-  // held) and those the search found; where the line begins in the batch
-  // (below 0 for a later part of a long line); its first two characters;
-  // where its first "with" begins, counting the line's first character as 1,
-  // and the three characters before it (both only once "with" is in a set).
-  std::array<std::uint64_t, kMaxLines> known{};
-  std::array<std::uint64_t, kMaxLines> found{};
-  std::array<std::int64_t, kMaxLines> lineBegin{};
-  std::array<std::array<char, 2>, kMaxLines> startChars{};
-  std::array<std::uint64_t, kMaxLines> withPosition{};
-  std::array<std::array<char, 3>, kMaxLines> beforeWith{};
-  // Per 32 positions of the batch: those the search passes over (the known
-  // "] -" after the hour), the line closings among them, and the line that
-  // the first of them belongs to.
-  std::array<std::uint32_t, kBlocks> skip{};
-  std::array<std::uint32_t, kBlocks> blockZeros{};
-  std::array<std::int32_t, kBlocks> blockLine{};
-  alignas(64) unsigned char buffer[kFront + kBatchSize + kSlack] = {};
-  // For matchBufferedLines: where each line's CR stands, the candidate
-  // positions of a stretch (both with room for positions written ahead) and
-  // the hash slots of those kept by a search that sifts them, and the
-  // lengths of the lines counted.
-  std::array<std::int32_t, kStretch + 32> lineEnds{};
-  std::array<std::int32_t, kStretch + 32> stretchCandidates{};
-  std::array<std::uint8_t, kStretch + 32> stretchCandidateSlots{};
-  // Per 64 positions of a stretch: its line ends, its hour marks, and the
-  // line that the first of them belongs to.
-  std::array<std::uint64_t, kStretch / 64 + 2> stretchEnds{};
-  std::array<std::uint64_t, kStretch / 64 + 2> stretchHours{};
-  std::array<std::int32_t, kStretch / 64 + 2> stretchLine{};
-  // For a search that lists a stretch's candidates after marking them all:
-  // per 64 positions the candidates and their number.
-  std::array<std::array<std::uint64_t, 2>, kStretch / 64> stretchCandidateMarks{};
-  // Lines of a stretch left for after its loop: those with "Logged:" and "with".
-  std::array<std::int32_t, kStretch> minuteLines{};
-  std::array<std::uint32_t, kStretch> lineLengths{};
+  // What the last matchBufferedLines counted: its lines, their lengths' sum,
+  // and each one's length in lineLengths[0, bufferedLines) (the matcher's
+  // own array, from startMatching on).
   int bufferedLines = 0;
-  std::uint64_t bufferedLength = 0;  // their lengths' sum
+  std::uint64_t bufferedLength = 0;
+  const std::uint32_t* lineLengths = nullptr;
+
+  // The rest belongs to the matcher; startMatching makes it.
+  std::unique_ptr<detail::MatcherState> state;
 };
 
-// Counts go to table, which must outlive the matching.
+// Starts a run, or starts one over: nothing found before is kept.
+// REQUIRES: table outlives the matching, up to finishMatching.
 void startMatching(LineMatcher& matcher, StatTable& table);
+
+// Opens a line.
+// REQUIRES: startMatching; no line open.
 void startLine(LineMatcher& matcher);
-// The next piece of the current line. A piece never holds a character 0.
+
+// The next piece of the current line.
+// REQUIRES: a line open (startLine); piece holds no character 0.
 void matchLinePiece(LineMatcher& matcher, std::string_view piece);
+
+// Closes the current line.
+// REQUIRES: a line open.
 void endLine(LineMatcher& matcher);
+
 // A whole line in one piece: startLine, matchLinePiece and endLine at once.
+// REQUIRES: startMatching; no line open; line holds no character 0.
 void matchLine(LineMatcher& matcher, std::string_view line);
+
 // The whole lines at the start of text, straight from the reader's buffer
 // (TextReader::bufferedText, with readable room around it) before its first
 // character 0 or 26, found and counted in one pass: a CR ends a line unless an LF
@@ -114,15 +109,14 @@ void matchLine(LineMatcher& matcher, std::string_view line);
 // bufferedLines), their sum in bufferedLength. Returns 0, counting nothing,
 // when no line ends within the first kStretch characters, or with the
 // search one position at a time: those lines go through the calls above.
+// REQUIRES: startMatching; text as TextReader::bufferedText gives it.
+// With a line open it returns 0 and counts nothing: the caller's next piece
+// goes on with that line.
 std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text);
-// Counts what is still waiting; the table is then complete.
+
+// Counts what is still waiting; the table is then complete. A line still
+// open is ended first.
+// REQUIRES: startMatching.
 void finishMatching(LineMatcher& matcher);
-
-// The hours of 0 to 99 minutes, as Extended(minutes) / 60 gives them.
-extern const std::array<textio::Extended, 100> kHoursOfMinutes;
-
-// value + 1 + 1 + ... (times ones), each sum rounded to a float: how the
-// counts that only ever grow by 1 are added once their lines are searched.
-float addOneRepeatedly(float value, std::uint64_t times);
 
 }  // namespace analyzer

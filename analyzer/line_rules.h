@@ -1,9 +1,21 @@
 // The rules by which a line adds to a slot through its own characters rather
-// than through a text alone: here the hour rule, by which a line with "] -"
-// counts in the slot of the hour written at its start.
+// than through a text alone: the hour rule, by which a line with "] -" counts
+// in the slot of the hour written at its start, and the minutes rule, by
+// which a line with "Logged:" and "with" adds the minutes written before its
+// first "with", over 60. countLine applies them as they are written; the
+// line matcher in the forms here, which give the same values without reading
+// a number or dividing on nearly every line. Here too is how the matcher
+// adds the counts that only ever grow by 1, all at once at the end.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 #include "board/slots.h"
+#include "textio/extended.h"
+#include "textio/float_store.h"
+#include "textio/number_reading.h"
 
 namespace analyzer {
 
@@ -12,5 +24,80 @@ namespace analyzer {
 // 0 when that is none of the 24 hour slots or the characters are no number
 // the rule accepts (a number in a log line never ends the run).
 int hourSlotOfStart(char first, char second);
+
+// A line's first two characters as one 16-bit word, the first lowest: as
+// they stand in memory.
+constexpr std::uint16_t startWord(char first, char second) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(first) |
+                                    static_cast<unsigned char>(second) << 8);
+}
+
+// hourSlotOfStart's answers for the starts that a run has met, by startWord:
+// the rule itself, read once per start. A log has a few dozen starts, and
+// the rule reads a number, so nearly every line's hour is one lookup. An
+// answer is kept as its hour, the slot less kFirstHourSlot (0 to 23), or as
+// kNoHour; those and kUnknown are all below 32, so that they can stand for
+// vector lanes.
+struct HourCache {
+  static constexpr std::uint8_t kNoHour = 24;   // the start gives no hour slot
+  static constexpr std::uint8_t kUnknown = 25;  // a start not met yet
+  std::array<std::uint8_t, 1 << 16> hours;
+};
+
+// Every start unknown, as a cache starts.
+void clearHourCache(HourCache& cache);
+
+// The rule's answer for a start not met yet, kept: its hour or kNoHour.
+int learnHour(HourCache& cache, std::uint16_t start);
+
+// The hour rule's slot for a start, 0 for none, as hourSlotOfStart gives it.
+inline int hourSlotOf(HourCache& cache, std::uint16_t start) {
+  int hour = cache.hours[start];
+  if (hour == HourCache::kUnknown) [[unlikely]] {
+    hour = learnHour(cache, start);
+  }
+  return hour == HourCache::kNoHour ? 0 : board::kFirstHourSlot + hour;
+}
+
+// The hours of 0 to 99 minutes, as Extended(minutes) / 60 gives them.
+extern const std::array<textio::Extended, 100> kHoursOfMinutes;
+
+// The number-reading rule on a few characters. Digits and blanks alone, by far
+// the usual case, read as the digits' decimal value (blanks are ignored
+// anywhere), worked out without a branch on which they are; anything else
+// goes to the rule itself.
+template <int count>
+textio::NumberReading readSmallNumber(const char* chars) {
+  unsigned value = 0;
+  bool plain = true;
+  for (int i = 0; i < count; ++i) {
+    unsigned digit = static_cast<unsigned char>(chars[i]) - unsigned{'0'};
+    bool isDigit = digit < 10;
+    plain &= isDigit || chars[i] == ' ';
+    // value * 10 + digit for a digit, value for a blank: arithmetic, not a
+    // branch, as the blanks fall anywhere.
+    unsigned digitPlaces = isDigit;
+    value = value * (1 + 9 * digitPlaces) + digit * digitPlaces;
+  }
+  if (!plain) return textio::readNumberRule(std::string_view(chars, count));
+  return {static_cast<double>(value), std::nullopt};
+}
+
+// The minutes rule: hours plus the three characters before a line's first
+// "with" read as minutes, in hours; characters the rule rejects add nothing.
+inline float addMinutes(float hours, const char* beforeWith) {
+  using textio::Extended;
+  textio::NumberReading minutes = readSmallNumber<3>(beforeWith);
+  if (minutes.error) return hours;
+  bool inTable = minutes.value >= 0 && minutes.value < 100 &&
+                 minutes.value == static_cast<double>(static_cast<int>(minutes.value));
+  Extended added = inTable ? kHoursOfMinutes[static_cast<int>(minutes.value)]
+                           : Extended{minutes.value} / Extended{60.0};
+  return textio::storeFloat(Extended{hours} + added);
+}
+
+// value + 1 + 1 + ... (times ones), each sum rounded to a float: how the
+// counts that only ever grow by 1 are added once their lines are searched.
+float addOneRepeatedly(float value, std::uint64_t times);
 
 }  // namespace analyzer

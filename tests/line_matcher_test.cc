@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/counted_texts.h"
+#include "analyzer/line_rules.h"
 #include "analyzer/progress_display.h"
 #include "analyzer/scanner.h"
 #include "platform/screen.h"
@@ -472,6 +474,54 @@ TEST_P(LineMatcher, CountsThousandsOfLinesAcrossBatches) {
   want.monthCount[44] = 3000;
   want.monthCount[27] = 3000;
   ASSERT_TRUE(testing_support::sameTable(table, want)) << "6000 lines";
+}
+
+// The buffer offered while a line is open, with a text split around the
+// offer: the buffer's lines must wait, and the open line keep what it found
+// and its start, for the hour.
+TEST_P(LineMatcher, LeavesTheBufferAloneWhileALineIsOpen) {
+  StatTable table = awkwardStart();
+  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  analyzer::startMatching(*matcher, table);
+  matcher->kernel = GetParam();
+  analyzer::matchLine(*matcher, "01] - Sat");
+  analyzer::startLine(*matcher);
+  analyzer::matchLinePiece(*matcher, "07] - Paged sysop Logged: 5 with DR");
+  textio::TextReader reader = textio::memoryReader("08] - Mon\r\n09] - Tue\r\n");
+  EXPECT_EQ(
+      analyzer::matchBufferedLines(*matcher, reader.bufferedText(analyzer::LineMatcher::kStretch)),
+      0u);
+  EXPECT_EQ(matcher->bufferedLines, 0);
+  analyzer::matchLinePiece(*matcher, "OP");
+  analyzer::endLine(*matcher);
+  analyzer::finishMatching(*matcher);
+  StatTable want = awkwardStart();
+  analyzer::countLine("01] - Sat", want);
+  analyzer::countLine("07] - Paged sysop Logged: 5 with DROP", want);
+  ASSERT_TRUE(testing_support::sameTable(table, want));
+}
+
+// finishMatching with a line still open counts it as endLine would have:
+// one that ends with a text, and one longer than a batch, in pieces.
+TEST_P(LineMatcher, FinishingEndsAnOpenLine) {
+  const std::string lines[] = {
+      "07] - Logged: 5 with DROP",
+      "11] - " + std::string(analyzer::LineMatcher::kBatchSize + 5, 'x') + "Paged sysop",
+  };
+  for (const std::string& line : lines) {
+    StatTable table = awkwardStart();
+    auto matcher = std::make_unique<analyzer::LineMatcher>();
+    analyzer::startMatching(*matcher, table);
+    matcher->kernel = GetParam();
+    analyzer::startLine(*matcher);
+    for (std::size_t at = 0; at < line.size(); at += 1000) {
+      analyzer::matchLinePiece(*matcher, std::string_view(line).substr(at, 1000));
+    }
+    analyzer::finishMatching(*matcher);
+    StatTable want = awkwardStart();
+    analyzer::countLine(line, want);
+    ASSERT_TRUE(testing_support::sameTable(table, want)) << line.size() << " characters";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, LineMatcher, ::testing::ValuesIn(kernelsHere()),

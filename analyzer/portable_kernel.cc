@@ -1,0 +1,164 @@
+// The 16-byte kernel of the line matcher's passes (line_matcher_passes.h),
+// on every processor: GCC and Clang vector extensions (byte_vectors.h), SSE2
+// on x86-64, NEON on ARM64. Its fingerprints' tests by the bits that a
+// group's characters share are kPlaceTests (fingerprints.h).
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "analyzer/byte_vectors.h"
+#include "analyzer/line_matcher_passes.h"
+
+namespace analyzer::detail {
+namespace {
+
+// The 16-byte search, on every processor: SSE2 on x86-64, NEON on ARM64.
+struct PortableKernel : PortableBits {
+  static constexpr const FingerprintHash& hash = kPortableHash;
+  // More than with AVX2: this search lets through more candidates, over
+  // half of them no fingerprint.
+  static constexpr int kCandidatesAhead = 8;
+  static constexpr bool kSiftsCandidates = true;
+  // The vector steps keep the processor busy: the candidates are listed
+  // faster in a loop of their own, and only the line ends beside them.
+  static constexpr bool kCandidatesAfter = true;
+
+  // All ones where the place's test of the group passes the character.
+  template <int group, int place>
+  static Bytes16 placePasses(Bytes16 chars) {
+    constexpr PlaceTest test = kPlaceTests[group][place];
+    if constexpr (test.mask == 0) {
+      return splat(0xFF);
+    } else if constexpr (test.mask == 0xFF) {
+      return equalLanes(chars, splat(test.value));
+    } else {
+      return equalLanes(chars & splat(test.mask), splat(test.value));
+    }
+  }
+
+  // The characters of 16 positions, and the two after each: the three
+  // places of the fingerprints that may start there.
+  struct Places {
+    Bytes16 first;
+    Bytes16 second;
+    Bytes16 third;
+  };
+
+  static Places placesAt(const unsigned char* from) {
+    return {loadBytes(from), loadBytes(from + 1), loadBytes(from + 2)};
+  }
+
+  template <int group>
+  static Bytes16 groupPasses(const Places& places) {
+    return placePasses<group, 0>(places.first) & placePasses<group, 1>(places.second) &
+           placePasses<group, 2>(places.third);
+  }
+
+  template <int... groups>
+  static Bytes16 someGroupPasses(std::integer_sequence<int, groups...>, const Places& places) {
+    return (groupPasses<groups>(places) | ...);
+  }
+
+  static_assert(kPortableHourMarkGroup == kPortableGroups - 1, "the hour mark's group comes last");
+
+  // Where a text other than "] -" may start.
+  static Bytes16 textMarks(const Places& places) {
+    return someGroupPasses(std::make_integer_sequence<int, kPortableGroups - 1>{}, places);
+  }
+
+  static Bytes16 hourMarks(const Places& places) {
+    return groupPasses<kPortableHourMarkGroup>(places);
+  }
+
+  BatchMarks markBatch(const unsigned char* at) const {
+    std::array<Bytes16, 2> candidates;
+    std::array<Bytes16, 2> zeros;
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+      Places places = placesAt(at + 16 * half);
+      candidates[half] = textMarks(places) | hourMarks(places);
+      zeros[half] = equalLanes(places.first, splat(0));
+    }
+    return {laneBits(candidates[0], candidates[1]), laneBits(zeros[0], zeros[1])};
+  }
+
+  BlockMarks markBlock(const unsigned char* at) const {
+    std::array<Bytes16, 4> candidates;
+    std::array<Bytes16, 4> hours;
+    std::array<Bytes16, 4> crs;
+    std::array<Bytes16, 4> lfs;
+    Bytes16 stops = splat(0);
+#pragma GCC unroll 4
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      Places places = placesAt(at + 16 * quarter);
+      candidates[quarter] = textMarks(places);
+      hours[quarter] = hourMarks(places);
+      crs[quarter] = equalLanes(places.first, splat('\r'));
+      lfs[quarter] = equalLanes(places.first, splat('\n'));
+      stops |= stopLanes(places.first);
+    }
+    auto bits = [](const std::array<Bytes16, 4>& lanes) {
+      return laneBits(lanes[0], lanes[1], lanes[2], lanes[3]);
+    };
+    // The stops are rare: whether there are any is enough here.
+    return {bits(candidates), bits(hours), bits(crs), bits(lfs), laneBits(stops, stops)};
+  }
+
+  static Bytes16 stopLanes(Bytes16 chars) {
+    return equalLanes(chars, splat(0)) | equalLanes(chars, splat(26));
+  }
+
+  std::uint64_t stopPlaces(const unsigned char* at) const {
+    return laneBits(stopLanes(loadBytes(at)), stopLanes(loadBytes(at + 16)),
+                    stopLanes(loadBytes(at + 32)), stopLanes(loadBytes(at + 48)));
+  }
+
+  std::uint32_t windowMatch(const unsigned char* at, std::uint32_t slot) const {
+    const unsigned char* text = kPortableTextWindows[slot].bytes.data();
+    return laneBits(equalLanes(loadBytes(at), loadBytes(text)),
+                    equalLanes(loadBytes(at + 16), loadBytes(text + 16)));
+  }
+
+  int firstWith(const unsigned char* line, int length) const {
+    auto startsAt = [](const unsigned char* from) {
+      return equalLanes(loadBytes(from), splat('w')) & equalLanes(loadBytes(from + 1), splat('i')) &
+             equalLanes(loadBytes(from + 2), splat('t')) &
+             equalLanes(loadBytes(from + 3), splat('h'));
+    };
+    for (int at = 0; at < length; at += 32) {
+      std::uint32_t starts = laneBits(startsAt(line + at), startsAt(line + at + 16));
+      if (starts != 0) return at + lowestMark(starts);
+    }
+    return -1;
+  }
+
+  struct Lanes {
+    std::array<Words16, 4> counts{};
+    void count(unsigned lane) {
+      const Words16 firstLanes = {0, 1, 2, 3, 4, 5, 6, 7};
+      Words16 chosen = Words16{} + static_cast<std::uint16_t>(lane);
+#pragma GCC unroll 4
+      for (int quarter = 0; quarter < 4; ++quarter) {
+        Words16 lanes = firstLanes + static_cast<std::uint16_t>(8 * quarter);
+        counts[quarter] -= reinterpret_cast<Words16>(chosen == lanes);
+      }
+    }
+    void store(std::array<std::uint16_t, 32>& to) const {
+      std::memcpy(to.data(), counts.data(), sizeof counts);
+    }
+  };
+};
+
+}  // namespace
+
+[[gnu::flatten]] void searchBatchPortable(MatcherState& state, int positions) {
+  searchBatch<PortableKernel>(state, positions);
+}
+
+[[gnu::flatten]] std::size_t matchStretchPortable(LineMatcher& matcher, std::string_view text) {
+  return matchStretch<PortableKernel>(matcher, text);
+}
+
+}  // namespace analyzer::detail
