@@ -40,6 +40,11 @@ struct Avx2Bits {
   [[LOGTALLY_AVX2_TARGET]] static int markCount(std::uint64_t marks) {
     return static_cast<int>(_mm_popcnt_u64(marks));
   }
+  [[LOGTALLY_AVX2_TARGET]] static int markCount(const std::uint64_t* words, int count) {
+    int total = 0;
+    for (int i = 0; i < count; ++i) total += markCount(words[i]);
+    return total;
+  }
   [[LOGTALLY_AVX2_TARGET]] static std::uint32_t marksBelow(std::uint32_t marks, unsigned place) {
     return _bzhi_u32(marks, place);
   }
@@ -122,9 +127,9 @@ struct Avx2Kernel : Avx2Bits {
   // Whether to sift the candidates before checking them: not where nearly
   // all of them are fingerprints.
   static constexpr bool kSiftsCandidates = false;
-  // Whether to mark a whole stretch before listing its marks: not where the
-  // listing fits in beside the vector steps.
-  static constexpr bool kMarksFirst = false;
+  // Whether to list a stretch's candidates after all its vector steps, in a
+  // loop of their own: not where the listing fits in beside them.
+  static constexpr bool kCandidatesAfter = false;
   __m256i low[3];
   __m256i high[3];
 

@@ -18,6 +18,7 @@ namespace analyzer {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Words16 = std::uint16_t __attribute__((vector_size(16)));  // eight 16-bit lanes
+using Words64 = std::uint64_t __attribute__((vector_size(16)));  // two 64-bit lanes
 
 inline Bytes16 loadBytes(const unsigned char* at) {
   Bytes16 bytes;
@@ -100,5 +101,37 @@ inline std::uint64_t laneBits(Bytes16 first, Bytes16 second, Bytes16 third, Byte
 }
 
 inline std::uint32_t laneBits(Bytes32 lanes) { return laneBits(lanes.low, lanes.high); }
+
+// The bits set in words [0, count), two words a step: for a processor
+// without a population count instruction, where the vector steps are
+// cheaper than counting word by word.
+inline int countBits(const std::uint64_t* words, int count) {
+  int total = 0;
+  int i = 0;
+  // Each byte of a pair's count holds at most 8 per step: 31 steps fit.
+  while (i + 1 < count) {
+    Words64 bytes{};
+    for (int steps = 0; steps < 31 && i + 1 < count; ++steps, i += 2) {
+      Words64 pair;
+      std::memcpy(&pair, words + i, sizeof pair);
+      pair -= (pair >> 1) & 0x5555555555555555u;
+      pair = (pair & 0x3333333333333333u) + ((pair >> 2) & 0x3333333333333333u);
+      bytes += (pair + (pair >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    }
+    // Bytes of at most 248, added into 16-bit lanes: at most 992 in each of
+    // four, and their sum fits the top lane.
+    Words64 wide = (bytes & 0x00FF00FF00FF00FFu) + ((bytes >> 8) & 0x00FF00FF00FF00FFu);
+    std::uint64_t both = wide[0] + wide[1];
+    total += static_cast<int>((both * 0x0001000100010001u) >> 48);
+  }
+  if (i < count) {
+    std::uint64_t last = words[i];
+    last -= (last >> 1) & 0x5555555555555555u;
+    last = (last & 0x3333333333333333u) + ((last >> 2) & 0x3333333333333333u);
+    last = (last + (last >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    total += static_cast<int>((last * 0x0101010101010101u) >> 56);
+  }
+  return total;
+}
 
 }  // namespace analyzer

@@ -325,13 +325,18 @@ static_assert(everyPortableGroupTests(),
 // over-long reads safe). Empty slots hold a key no three characters can have.
 inline constexpr int kHashBits = 7;
 inline constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
+// The vector searches compare a candidate's text in a 32-character window
+// that starts this many characters before the candidate, whatever the
+// fingerprint's place in the text: the window's address needs nothing from
+// the slot.
+inline constexpr int kWindowBefore = 12;
 
 struct alignas(64) HashSlot {
   std::uint32_t key = kNoKey;
   std::uint8_t text = 0;
   std::uint8_t countSlot = 0;  // 0 for the texts with rules of their own
   std::uint8_t fingerprint = 0;
-  std::uint32_t byteMask = 0;  // the text's places in a 32-character window from its start
+  std::uint32_t byteMask = 0;  // the text's places in the comparison window
   std::array<std::uint64_t, 3> word{};
   std::array<std::uint64_t, 3> mask{};
 };
@@ -339,6 +344,8 @@ struct alignas(64) HashSlot {
 struct FingerprintHash {
   std::uint32_t multiplier = 0;
   std::array<HashSlot, 1 << kHashBits> slots{};
+  // The slots' keys again, side by side, for the sifting of candidates.
+  std::array<std::uint32_t, 1 << kHashBits> keys{};
 };
 
 constexpr std::uint32_t hashSlot(std::uint32_t key, std::uint32_t multiplier) {
@@ -385,20 +392,22 @@ constexpr FingerprintHash makeFingerprintHash(std::uint32_t multiplier, Fingerpr
       slot.word[i / 8] |= std::uint64_t{static_cast<unsigned char>(rule.text[i])} << (8 * (i % 8));
       slot.mask[i / 8] |= std::uint64_t{0xFF} << (8 * (i % 8));
     }
-    slot.byteMask = static_cast<std::uint32_t>((std::uint64_t{1} << rule.text.size()) - 1);
+    slot.byteMask = static_cast<std::uint32_t>(((std::uint64_t{1} << rule.text.size()) - 1)
+                                               << (kWindowBefore - rule.*place));
   }
   // An empty slot's window asks for a character 0 at the candidate, which a
   // stretch never holds: only the fingerprints' slots can match.
   for (HashSlot& slot : hash.slots) {
-    if (slot.key == kNoKey) slot.byteMask = 1;
+    if (slot.key == kNoKey) slot.byteMask = std::uint32_t{1} << kWindowBefore;
   }
+  for (std::size_t slot = 0; slot < hash.keys.size(); ++slot) hash.keys[slot] = hash.slots[slot].key;
   return hash;
 }
 
-// The same texts as whole 32-character windows, for a comparison in one or
+// The same texts in their comparison windows, for a comparison in one or
 // two vector steps; apart from the slots, as only the vector searches need
-// them.
-struct alignas(32) TextWindow {
+// them, but as far apart, so that one scaled index finds both.
+struct alignas(64) TextWindow {
   std::array<unsigned char, 32> bytes{};
 };
 
@@ -409,8 +418,9 @@ constexpr TextWindows makeTextWindows(const FingerprintHash& hash) {
   for (std::size_t slot = 0; slot < windows.size(); ++slot) {
     if (hash.slots[slot].key == kNoKey) continue;
     std::string_view text = kRules[hash.slots[slot].text].text;
+    std::size_t start = kWindowBefore - hash.slots[slot].fingerprint;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      windows[slot].bytes[i] = static_cast<unsigned char>(text[i]);
+      windows[slot].bytes[start + i] = static_cast<unsigned char>(text[i]);
     }
   }
   return windows;
@@ -445,7 +455,18 @@ constexpr bool hourMarkHasItsGroupAlone() {
   return kRules[kTextHourMark].text.size() == 3 && kRules[kTextHourMark].fingerprint == 0;
 }
 static_assert(hourMarkHasItsGroupAlone(), "the hour mark's group bit must be an exact test");
-static_assert(kLongestText <= 32, "a text must fit the comparison window");
+constexpr bool textsFitTheirWindows(FingerprintPlace place) {
+  for (const TextRule& rule : kRules) {
+    if (rule.*place > kWindowBefore ||
+        kWindowBefore - rule.*place + static_cast<int>(rule.text.size()) > 32) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(textsFitTheirWindows(&TextRule::fingerprint) &&
+                  textsFitTheirWindows(&TextRule::portableFingerprint),
+              "a text must fit the comparison window around its fingerprint");
 static_assert(kRules[kTextWith].fingerprint == 0 && kRules[kTextWith].portableFingerprint == 0,
               "recordFirstWith takes a candidate of \"with\" for its start");
 

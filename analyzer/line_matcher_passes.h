@@ -28,6 +28,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analyzer/byte_vectors.h"
 #include "analyzer/counted_texts.h"
 #include "analyzer/fingerprints.h"
 #include "analyzer/line_matcher.h"
@@ -89,17 +90,19 @@ struct MatcherState {
   std::array<std::int32_t, kBlocks> blockLine{};
   alignas(64) unsigned char buffer[kFront + kBatchSize + kSlack] = {};
   // For matchBufferedLines: where each line's CR stands and the candidate
-  // positions of a stretch, both with room for positions written ahead.
+  // positions of a stretch, both with room for positions written ahead, and
+  // the hash slots of those kept by a search that sifts them.
   std::array<std::int32_t, kStretch + 32> lineEnds{};
   std::array<std::int32_t, kStretch + 32> stretchCandidates{};
+  std::array<std::uint8_t, kStretch + 32> stretchCandidateSlots{};
   // Per 64 positions of a stretch: its line ends, its hour marks, and the
   // line that the first of them belongs to.
   std::array<std::uint64_t, kStretch / 64 + 2> stretchEnds{};
   std::array<std::uint64_t, kStretch / 64 + 2> stretchHours{};
   std::array<std::int32_t, kStretch / 64 + 2> stretchLine{};
-  // For a search that marks all 64 positions of a stretch before it lists
-  // them: per 64 the candidates, the hour marks, the CRs and the LFs.
-  std::array<std::array<std::uint64_t, 4>, kStretch / 64> stretchMarks{};
+  // For a search that lists a stretch's candidates after marking them all:
+  // per 64 positions the candidates and their number.
+  std::array<std::array<std::uint64_t, 2>, kStretch / 64> stretchCandidateMarks{};
   // Lines of a stretch left for after its loop: those with "Logged:" and
   // "with"; and the lengths of its lines, LineMatcher::lineLengths.
   std::array<std::int32_t, kStretch> minuteLines{};
@@ -195,6 +198,16 @@ struct PortableBits {
       return static_cast<int>((marks * 0x0101010101010101u) >> 56);
     }
   }
+  // The marks of words [0, count).
+  static int markCount(const std::uint64_t* words, int count) {
+    if constexpr (kCountsInOneStep) {
+      int total = 0;
+      for (int i = 0; i < count; ++i) total += markCount(words[i]);
+      return total;
+    } else {
+      return countBits(words, count);
+    }
+  }
   static std::uint32_t marksBelow(std::uint32_t marks, unsigned place) {
     return place < 32 ? marks & ((std::uint32_t{1} << place) - 1) : marks;
   }
@@ -271,23 +284,29 @@ struct BlockMarks {
   std::uint64_t stops;
 };
 
-// Appends blockStart plus the position of each mark, lowest first, and
-// returns how many there are. The first `ahead` entries are written whether
-// or not their marks exist (the lists keep room for them), so that the usual
-// block, with at most that many, takes no branch that could go wrong.
+// Appends blockStart plus the position of each of `count` marks, lowest
+// first. The first `ahead` entries are written whether or not their marks
+// exist (the lists keep room for them), so that the usual block, with at
+// most that many, takes no branch that could go wrong.
+template <typename Bits, int ahead, typename Marks>
+inline void appendCountedPositions(std::int32_t* to, int blockStart, Marks marks, int count) {
+#pragma GCC unroll 8
+  for (int i = 0; i < ahead; ++i) {
+    to[i] = blockStart + Bits::lowestMark(marks);
+    marks = Bits::withoutLowest(marks);
+  }
+  for (int i = ahead; i < count; ++i) {
+    to[i] = blockStart + Bits::lowestMark(marks);
+    marks = Bits::withoutLowest(marks);
+  }
+}
+
+// The same for marks not counted yet; returns how many there are.
 template <typename Bits, int ahead, typename Marks>
 inline int appendPositions(std::int32_t* to, int blockStart, Marks marks) {
   if constexpr (Bits::kCountsInOneStep) {
     int count = Bits::markCount(marks);
-#pragma GCC unroll 8
-    for (int i = 0; i < ahead; ++i) {
-      to[i] = blockStart + Bits::lowestMark(marks);
-      marks = Bits::withoutLowest(marks);
-    }
-    for (int i = ahead; i < count; ++i) {
-      to[i] = blockStart + Bits::lowestMark(marks);
-      marks = Bits::withoutLowest(marks);
-    }
+    appendCountedPositions<Bits, ahead>(to, blockStart, marks, count);
     return count;
   } else {
     // Counted on the way: cheaper than counting the bits first.
@@ -335,7 +354,8 @@ inline void searchBatch(MatcherState& state, int positions) {
   checkCandidates<Kernel::hash, Kernel>(state, list, data);
 }
 
-static_assert(textio::TextReader::kReadableBefore >= kLongestText &&
+static_assert(textio::TextReader::kReadableBefore >=
+                      static_cast<std::size_t>(std::max(kLongestText, kWindowBefore)) &&
                   textio::TextReader::kReadableAfter >= 66,
               "the stretch search reads around the reader's buffered text");
 
@@ -348,7 +368,8 @@ struct StretchSearch {
   std::uint64_t* blockEnds;
   std::uint64_t* blockHours;
   std::int32_t* blockLine;
-  std::array<std::uint64_t, 4>* blockMarks;
+  std::array<std::uint64_t, 2>* blockCandidates;
+  std::uint8_t* candidateSlots;  // their hash slots, where they are sifted
   int lines = 0;
   int candidateCount = 0;
 };
@@ -363,8 +384,8 @@ struct BlockCarry {
 };
 
 template <typename Kernel>
-inline void addBlock(const StretchSearch& search, BlockCarry& carry, int blockStart,
-                     const BlockMarks& marks) {
+inline void addLineEnds(const StretchSearch& search, BlockCarry& carry, int blockStart,
+                        const BlockMarks& marks) {
   std::uint64_t lfBefore = marks.lfs << 1 | carry.lf;
   carry.lf = marks.lfs >> 63;
   std::uint64_t lineEnds = marks.crs & ~lfBefore;
@@ -383,24 +404,14 @@ inline void addBlock(const StretchSearch& search, BlockCarry& carry, int blockSt
   search.blockHours[block] = marks.hours;
   search.blockLine[block] = carry.lines;
   carry.lines += appendPositions<Kernel, 2>(search.ends + carry.lines, blockStart, lineEnds);
-  carry.candidateCount += appendPositions<Kernel, Kernel::kCandidatesAhead>(
-      search.candidates + carry.candidateCount, blockStart, marks.candidates);
 }
 
-// The marks of the whole blocks of [0, limit) up to the first that holds a
-// character 0 or 26; returns how many. Not inlined: in a function of its own
-// the vector steps keep the registers to themselves, which the compiler
-// gives to the passes around them otherwise.
 template <typename Kernel>
-[[gnu::noinline]] int markStretch(const Kernel& kernel, const unsigned char* data, int limit,
-                                  std::array<std::uint64_t, 4>* blockMarks) {
-  int blocks = 0;
-  for (int blockStart = 0; blockStart + 64 <= limit; blockStart += 64) {
-    BlockMarks marks = kernel.markBlock(data + blockStart);
-    if (marks.stops != 0) break;
-    blockMarks[blocks++] = {marks.candidates, marks.hours, marks.crs, marks.lfs};
-  }
-  return blocks;
+inline void addBlock(const StretchSearch& search, BlockCarry& carry, int blockStart,
+                     const BlockMarks& marks) {
+  addLineEnds<Kernel>(search, carry, blockStart, marks);
+  carry.candidateCount += appendPositions<Kernel, Kernel::kCandidatesAhead>(
+      search.candidates + carry.candidateCount, blockStart, marks.candidates);
 }
 
 // One pass over [0, limit) of the reader's buffer, up to its first character
@@ -412,12 +423,22 @@ inline void searchStretch(const Kernel& kernel, const unsigned char* data, int l
   const StretchSearch search = result;
   BlockCarry carry;
   int blockStart = 0;
-  if constexpr (Kernel::kMarksFirst) {
-    int blocks = markStretch(kernel, data, limit, search.blockMarks);
-    blockStart = 64 * blocks;
+  if constexpr (Kernel::kCandidatesAfter) {
+    // The candidates are counted here too, where the processor has room for
+    // it, so that the listing needs no count of its own.
+    int blocks = 0;
+    for (; blockStart + 64 <= limit; blockStart += 64) {
+      BlockMarks marks = kernel.markBlock(data + blockStart);
+      if (marks.stops != 0) break;
+      addLineEnds<Kernel>(search, carry, blockStart, marks);
+      search.blockCandidates[blocks++] = {
+          marks.candidates, static_cast<std::uint64_t>(Kernel::markCount(marks.candidates))};
+    }
     for (int block = 0; block < blocks; ++block) {
-      const std::array<std::uint64_t, 4>& marks = search.blockMarks[block];
-      addBlock<Kernel>(search, carry, 64 * block, {marks[0], marks[1], marks[2], marks[3], 0});
+      auto [candidates, count] = search.blockCandidates[block];
+      appendCountedPositions<Kernel, Kernel::kCandidatesAhead>(
+          search.candidates + carry.candidateCount, 64 * block, candidates, static_cast<int>(count));
+      carry.candidateCount += static_cast<int>(count);
     }
   } else {
     for (; blockStart + 64 <= limit; blockStart += 64) {
@@ -452,16 +473,20 @@ inline void searchStretch(const Kernel& kernel, const unsigned char* data, int l
 }
 
 // Keeps, in order, the candidates whose three characters are a fingerprint
-// of the search: a few operations for each of the many that are not, where
-// the whole check would take several times as many.
+// of the search, and their slots for the check: a few operations for each of
+// the many that are not, where the whole check would take several times as
+// many.
 template <typename Kernel>
 inline void siftCandidates(const unsigned char* data, StretchSearch& search) {
   int kept = 0;
+#pragma GCC unroll 2
   for (int i = 0; i < search.candidateCount; ++i) {
     std::int32_t position = search.candidates[i];
     std::uint32_t key = loadKey(data + position);
+    std::uint32_t index = hashSlot(key, Kernel::hash.multiplier);
     search.candidates[kept] = position;
-    kept += Kernel::hash.slots[hashSlot(key, Kernel::hash.multiplier)].key == key;
+    search.candidateSlots[kept] = static_cast<std::uint8_t>(index);
+    kept += Kernel::hash.keys[index] == key;
   }
   search.candidateCount = kept;
 }
@@ -473,13 +498,13 @@ inline int lineOfCandidate(const StretchSearch& search, unsigned position) {
   unsigned block = position / 64;
   int line = search.blockLine[block];
   if constexpr (!Kernel::kCountsInOneStep) {
-    // Blocks of one or two line ends, the usual, need no count: the first
-    // two line ends from the block on are listed, the later ones lie beyond
-    // the candidate.
-    if (search.blockLine[block + 1] - line <= 2) {
-      return line + (search.ends[line] < static_cast<std::int32_t>(position)) +
-             (search.ends[line + 1] < static_cast<std::int32_t>(position));
-    }
+    // The usual candidate has at most two line ends between it and its
+    // block's start, which need no count: when the third line end from the
+    // block on lies beyond the candidate, so do all later ones. (The list
+    // goes on past the last line with two ends at the stretch's limit.)
+    const std::int32_t* ends = search.ends + line;
+    auto at = static_cast<std::int32_t>(position);
+    if (ends[2] >= at) return line + (ends[0] < at) + (ends[1] < at);
   }
   return line + Kernel::markCount(Kernel::marksBelow(search.blockEnds[block], position % 64));
 }
@@ -499,14 +524,18 @@ inline void checkStretchCandidates(const Kernel& kernel, MatcherState& state,
   for (int i = 0; i < count; ++i) {
     auto position = static_cast<unsigned>(candidates[i]);
     int line = lineOfCandidate<Kernel>(search, position);
-    std::uint32_t key = loadKey(data + position);
-    std::uint32_t index = hashSlot(key, Kernel::hash.multiplier);
+    std::uint32_t index;
+    if constexpr (Kernel::kSiftsCandidates) {
+      index = search.candidateSlots[i];
+    } else {
+      index = hashSlot(loadKey(data + position), Kernel::hash.multiplier);
+    }
     const HashSlot& slot = Kernel::hash.slots[index];
-    std::uint32_t equal = kernel.windowMatch(data + position - slot.fingerprint, index);
+    std::uint32_t equal = kernel.windowMatch(data + position - kWindowBefore, index);
     // The window holds the fingerprint, so a whole match is a match of the key too.
     std::uint64_t hit = (equal & slot.byteMask) == slot.byteMask;
-    // A mask, not a branch: whether the line goes on is as good as random.
-    set &= std::uint64_t{0} - static_cast<std::uint64_t>(line == current);
+    // A select, not a branch: whether the line goes on is as good as random.
+    set = line == current ? set : 0;
     current = line;
     std::uint64_t isNew = hit & ~(set >> slot.text);
     state.pendingOnes[slot.countSlot] += isNew;
@@ -630,12 +659,9 @@ inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, Matche
   // Every hour mark in the stretch's lines, against those counted: a line
   // with a mark is counted at most once, so equal numbers leave none out.
   int lastEnd = ends[lines - 1];
-  int hourMarks = 0;
-  for (int block = 0; block <= lastEnd / 64; ++block) {
-    std::uint64_t marks = blockHours[block];
-    if (block == lastEnd / 64) marks = Kernel::marksBelow(marks, static_cast<unsigned>(lastEnd % 64));
-    hourMarks += Kernel::markCount(marks);
-  }
+  int hourMarks = Kernel::markCount(blockHours, lastEnd / 64) +
+                  Kernel::markCount(Kernel::marksBelow(blockHours[lastEnd / 64],
+                                                       static_cast<unsigned>(lastEnd % 64)));
   if (hourMarks != hourMarksCounted) {
     countOtherHourMarks<Kernel>(state, data, search, unknownStart);
   }
@@ -650,7 +676,8 @@ inline std::size_t matchStretch(LineMatcher& matcher, std::string_view text) {
   int limit = static_cast<int>(std::min<std::size_t>(text.size(), LineMatcher::kStretch));
   StretchSearch search{state.lineEnds.data(), state.stretchCandidates.data(),
                        state.stretchEnds.data(), state.stretchHours.data(),
-                       state.stretchLine.data(), state.stretchMarks.data()};
+                       state.stretchLine.data(), state.stretchCandidateMarks.data(),
+                       state.stretchCandidateSlots.data()};
   searchStretch(kernel, data, limit, search);
   if (search.lines == 0) return 0;
   int end = search.ends[search.lines - 1];  // the last whole line's CR

@@ -22,9 +22,9 @@ struct PortableKernel : PortableBits {
   // half of them no fingerprint.
   static constexpr int kCandidatesAhead = 8;
   static constexpr bool kSiftsCandidates = true;
-  // The vector steps keep the processor busy: the listing goes faster in a
-  // loop of its own.
-  static constexpr bool kMarksFirst = true;
+  // The vector steps keep the processor busy: the candidates are listed
+  // faster in a loop of their own, and only the line ends beside them.
+  static constexpr bool kCandidatesAfter = true;
 
   // All ones where the place's test of the group passes the character; an
   // untested place leaves the lanes as they are.
