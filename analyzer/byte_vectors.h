@@ -31,6 +31,38 @@ inline Bytes16 splat(std::uint8_t value) { return Bytes16{} + value; }
 // All ones in the lanes where a and b are equal.
 inline Bytes16 equalLanes(Bytes16 a, Bytes16 b) { return reinterpret_cast<Bytes16>(a == b); }
 
+// All ones in the lanes of characters above `below` and below 128: one
+// comparison as signed bytes.
+inline Bytes16 lanesAbove(Bytes16 chars, Bytes16 below) {
+  using Signed = std::int8_t __attribute__((vector_size(16)));
+  return reinterpret_cast<Bytes16>(reinterpret_cast<Signed>(chars) >
+                                   reinterpret_cast<Signed>(below));
+}
+
+// Thirty-two characters as two vectors that take every step together: with
+// SSE2's sixteen registers, a search 16 positions at a time loaded most of its
+// characters again for each of its tests, and its two halves' steps are
+// independent, so that the processor runs them side by side.
+struct Bytes32 {
+  Bytes16 low;
+  Bytes16 high;
+};
+
+inline Bytes32 loadBytes32(const unsigned char* at) { return {loadBytes(at), loadBytes(at + 16)}; }
+
+inline Bytes32 operator&(Bytes32 a, Bytes32 b) { return {a.low & b.low, a.high & b.high}; }
+inline Bytes32 operator|(Bytes32 a, Bytes32 b) { return {a.low | b.low, a.high | b.high}; }
+
+inline Bytes32 operator&(Bytes32 a, Bytes16 b) { return {a.low & b, a.high & b}; }
+
+inline Bytes32 lanesAbove(Bytes32 chars, Bytes16 below) {
+  return {lanesAbove(chars.low, below), lanesAbove(chars.high, below)};
+}
+
+inline Bytes32 equalLanes(Bytes32 a, Bytes16 b) {
+  return {equalLanes(a.low, b), equalLanes(a.high, b)};
+}
+
 // One bit per lane of lanes that are all ones or all zeros, the first lane
 // lowest: 32 lanes of two vectors, 64 of four.
 inline std::uint32_t laneBits(Bytes16 first, Bytes16 second) {
@@ -67,6 +99,8 @@ inline std::uint64_t laneBits(Bytes16 first, Bytes16 second, Bytes16 third, Byte
   return laneBits(first, second) | std::uint64_t{laneBits(third, fourth)} << 32;
 #endif
 }
+
+inline std::uint32_t laneBits(Bytes32 lanes) { return laneBits(lanes.low, lanes.high); }
 
 // The bits set in words [0, count), two words a step: for a processor
 // without a population count instruction, where the vector steps are

@@ -17,8 +17,9 @@
 // - On every processor, in 16-byte vectors: SSE2, all that x86-64 promises,
 //   has no table lookup by the bytes of a vector, so a group's test at a
 //   place is one AND and one comparison: the character must have the bits
-//   that all the group's fingerprint characters at that place share. A group
-//   may test only one or two of its three places.
+//   that all the group's fingerprint characters at that place share; or one
+//   comparison: it must be no less than the least of them. A group may test
+//   only one or two of its three places.
 // Both were chosen on generated logs. With AVX2 ordinary log text rarely
 // passes the filter: nearly every candidate is a real occurrence. The
 // 16-byte search is cheaper with fewer tests that let through about two
@@ -236,36 +237,49 @@ constexpr bool textsHoldNoZero() {
 static_assert(textsHoldNoZero(), "a character 0 closes a line in the batch");
 
 // The 16-byte search's tests: per group and place, the bits that the
-// characters there must have (mask) and their values. A group tests the
-// places in its entry of kPortablePlaces (bit 0 for the first character);
-// an untested place has the mask 0.
+// characters there must have (mask) and their values, or the least of the
+// group's characters there (floor), which costs one comparison instead of
+// an AND and a comparison and can be the sharper test. A group tests the
+// places in its entry of kPortablePlaces (bit 0 for the first character),
+// those in kPortableFloorPlaces by their floor; an untested place has the
+// mask 0 and the floor 0.
 inline constexpr int kPortableGroups = 6;
 inline constexpr std::array<std::uint8_t, kPortableGroups> kPortablePlaces = {
-    0b011, 0b101, 0b011, 0b110, 0b011, 0b111};
+    0b011, 0b101, 0b011, 0b110, 0b001, 0b111};
+inline constexpr std::array<std::uint8_t, kPortableGroups> kPortableFloorPlaces = {
+    0b000, 0b000, 0b000, 0b000, 0b010, 0b000};
 
 struct PlaceTest {
   std::uint8_t mask = 0;
   std::uint8_t value = 0;
+  std::uint8_t floor = 0;  // passes characters from floor to 127
 };
 
 using PlaceTests = std::array<std::array<PlaceTest, 3>, kPortableGroups>;
 
 constexpr PlaceTests makePlaceTests() {
   // Per group and place, the bits set in every fingerprint character there
-  // and those set in any.
+  // and those set in any, and the least character.
   std::array<std::array<std::uint8_t, 3>, kPortableGroups> inAll{};
   std::array<std::array<std::uint8_t, 3>, kPortableGroups> inAny{};
+  std::array<std::array<std::uint8_t, 3>, kPortableGroups> least{};
   for (auto& places : inAll) places.fill(0xFF);
+  for (auto& places : least) places.fill(0xFF);
   for (const TextRule& rule : kRules) {
     for (int place = 0; place < 3; ++place) {
       auto c = static_cast<std::uint8_t>(rule.text[rule.portableFingerprint + place]);
       inAll[rule.portableGroup][place] &= c;
       inAny[rule.portableGroup][place] |= c;
+      least[rule.portableGroup][place] = std::min(least[rule.portableGroup][place], c);
     }
   }
   PlaceTests tests{};
   for (int group = 0; group < kPortableGroups; ++group) {
     for (int place = 0; place < 3; ++place) {
+      if ((kPortableFloorPlaces[group] >> place) & 1) {
+        tests[group][place].floor = least[group][place];
+        continue;
+      }
       if (((kPortablePlaces[group] >> place) & 1) == 0) continue;
       // The bits on which the group's characters agree.
       auto mask = static_cast<std::uint8_t>(~(inAll[group][place] ^ inAny[group][place]));
@@ -292,13 +306,17 @@ static_assert(portableHourMarkIsExact(), "the 16-byte search's hour mark test mu
 
 constexpr bool everyPortableGroupTests() {
   for (int group = 0; group < kPortableGroups; ++group) {
+    if ((kPortablePlaces[group] & kPortableFloorPlaces[group]) != 0) return false;
     bool tests = false;
-    for (const PlaceTest& test : kPlaceTests[group]) tests = tests || test.mask != 0;
+    for (const PlaceTest& test : kPlaceTests[group]) {
+      tests = tests || test.mask != 0 || test.floor != 0;
+    }
     if (!tests) return false;
   }
   return true;
 }
-static_assert(everyPortableGroupTests(), "a group of the 16-byte search would pass everything");
+static_assert(everyPortableGroupTests(),
+              "a group of the 16-byte search would pass everything, or tests a place twice");
 
 // A perfect hash of a search's fingerprints, which are all different: each
 // slot holds one fingerprint and, as words and masks, the text that it

@@ -1,7 +1,8 @@
 // The 16-byte kernel of the line matcher's passes (line_matcher_passes.h),
 // on every processor: GCC and Clang vector extensions (byte_vectors.h), SSE2
 // on x86-64, NEON on ARM64. Its fingerprints' tests by the bits that a
-// group's characters share are kPlaceTests (fingerprints.h).
+// group's characters share, or by the least of them, are kPlaceTests
+// (fingerprints.h).
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -25,85 +26,81 @@ struct PortableKernel : PortableBits {
   // faster in a loop of their own, and only the line ends beside them.
   static constexpr bool kCandidatesAfter = true;
 
-  // All ones where the place's test of the group passes the character.
+  // All ones where the place's test of the group passes the character; an
+  // untested place leaves the lanes as they are.
   template <int group, int place>
-  static Bytes16 placePasses(Bytes16 chars) {
+  static Bytes32 placePasses(Bytes32 lanes, Bytes32 chars) {
     constexpr PlaceTest test = kPlaceTests[group][place];
-    if constexpr (test.mask == 0) {
-      return splat(0xFF);
+    if constexpr (test.floor != 0) {
+      return lanes & lanesAbove(chars, splat(test.floor - 1));
+    } else if constexpr (test.mask == 0) {
+      return lanes;
     } else if constexpr (test.mask == 0xFF) {
-      return equalLanes(chars, splat(test.value));
+      return lanes & equalLanes(chars, splat(test.value));
     } else {
-      return equalLanes(chars & splat(test.mask), splat(test.value));
+      return lanes & equalLanes(chars & splat(test.mask), splat(test.value));
     }
   }
 
-  // The characters of 16 positions, and the two after each: the three
+  // The characters of 32 positions, and the two after each: the three
   // places of the fingerprints that may start there.
   struct Places {
-    Bytes16 first;
-    Bytes16 second;
-    Bytes16 third;
+    Bytes32 first;
+    Bytes32 second;
+    Bytes32 third;
   };
 
   static Places placesAt(const unsigned char* from) {
-    return {loadBytes(from), loadBytes(from + 1), loadBytes(from + 2)};
+    return {loadBytes32(from), loadBytes32(from + 1), loadBytes32(from + 2)};
   }
 
   template <int group>
-  static Bytes16 groupPasses(const Places& places) {
-    return placePasses<group, 0>(places.first) & placePasses<group, 1>(places.second) &
-           placePasses<group, 2>(places.third);
+  static Bytes32 groupPasses(const Places& places) {
+    Bytes32 lanes = placePasses<group, 0>(Bytes32{splat(0xFF), splat(0xFF)}, places.first);
+    return placePasses<group, 2>(placePasses<group, 1>(lanes, places.second), places.third);
   }
 
   template <int... groups>
-  static Bytes16 someGroupPasses(std::integer_sequence<int, groups...>, const Places& places) {
+  static Bytes32 someGroupPasses(std::integer_sequence<int, groups...>, const Places& places) {
     return (groupPasses<groups>(places) | ...);
   }
 
   static_assert(kPortableHourMarkGroup == kPortableGroups - 1, "the hour mark's group comes last");
 
   // Where a text other than "] -" may start.
-  static Bytes16 textMarks(const Places& places) {
+  static Bytes32 textMarks(const Places& places) {
     return someGroupPasses(std::make_integer_sequence<int, kPortableGroups - 1>{}, places);
   }
 
-  static Bytes16 hourMarks(const Places& places) {
+  static Bytes32 hourMarks(const Places& places) {
     return groupPasses<kPortableHourMarkGroup>(places);
   }
 
   BatchMarks markBatch(const unsigned char* at) const {
-    std::array<Bytes16, 2> candidates;
-    std::array<Bytes16, 2> zeros;
-#pragma GCC unroll 2
-    for (int half = 0; half < 2; ++half) {
-      Places places = placesAt(at + 16 * half);
-      candidates[half] = textMarks(places) | hourMarks(places);
-      zeros[half] = equalLanes(places.first, splat(0));
-    }
-    return {laneBits(candidates[0], candidates[1]), laneBits(zeros[0], zeros[1])};
+    Places places = placesAt(at);
+    return {laneBits(textMarks(places) | hourMarks(places)),
+            laneBits(equalLanes(places.first, splat(0)))};
   }
 
+  // Each half's marks are gathered as soon as they are made: kept for the
+  // end, they take registers that the other half's steps need (a fifth
+  // slower).
   BlockMarks markBlock(const unsigned char* at) const {
-    std::array<Bytes16, 4> candidates;
-    std::array<Bytes16, 4> hours;
-    std::array<Bytes16, 4> crs;
-    std::array<Bytes16, 4> lfs;
+    BlockMarks marks{};
     Bytes16 stops = splat(0);
-#pragma GCC unroll 4
-    for (int quarter = 0; quarter < 4; ++quarter) {
-      Places places = placesAt(at + 16 * quarter);
-      candidates[quarter] = textMarks(places);
-      hours[quarter] = hourMarks(places);
-      crs[quarter] = equalLanes(places.first, splat('\r'));
-      lfs[quarter] = equalLanes(places.first, splat('\n'));
-      stops |= stopLanes(places.first);
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+      Places places = placesAt(at + 32 * half);
+      int shift = 32 * half;
+      marks.candidates |= std::uint64_t{laneBits(textMarks(places))} << shift;
+      marks.hours |= std::uint64_t{laneBits(hourMarks(places))} << shift;
+      marks.crs |= std::uint64_t{laneBits(equalLanes(places.first, splat('\r')))} << shift;
+      marks.lfs |= std::uint64_t{laneBits(equalLanes(places.first, splat('\n')))} << shift;
+      stops |= stopLanes(places.first.low) | stopLanes(places.first.high);
     }
-    auto bits = [](const std::array<Bytes16, 4>& lanes) {
-      return laneBits(lanes[0], lanes[1], lanes[2], lanes[3]);
-    };
     // The stops are rare: whether there are any is enough here.
-    return {bits(candidates), bits(hours), bits(crs), bits(lfs), laneBits(stops, stops)};
+    marks.stops = laneBits(stops, stops);
+    return marks;
   }
 
   static Bytes16 stopLanes(Bytes16 chars) {
