@@ -1,3 +1,4 @@
+#include <limits.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -348,7 +349,7 @@ void removeLeftoverTemporaries(SystemCalls& calls, const std::string& target) {
   if (!calls.listDirectory(containingDirectory(target).c_str(), entries)) return;
   std::string name = nameOf(target);
   for (const std::string& entry : entries) {
-    if (!isTemporaryOf<char>(entry, name)) continue;
+    if (!isTemporaryOf<char>(entry, name, NAME_MAX)) continue;
     std::string path = directoryPrefix(target) + entry;
     struct stat info;
     if (calls.lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) calls.unlink(path.c_str());

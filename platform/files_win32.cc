@@ -22,6 +22,9 @@
 namespace platform {
 namespace {
 
+// The longest name an entry of a directory takes, in UTF-16 units.
+constexpr std::size_t kNameMax = 255;
+
 // One Win32 call moves at most this many bytes.
 constexpr std::size_t kLargestTransfer = 1u << 30;
 
@@ -336,7 +339,7 @@ void removeLeftoverTemporaries(SystemCalls& calls, const std::wstring& target) {
   if (!calls.listDirectory(directory.empty() ? L"." : directory.c_str(), entries)) return;
   std::wstring name = nameOf(target);
   for (const std::wstring& entry : entries) {
-    if (!isTemporaryOf<wchar_t>(entry, name)) continue;
+    if (!isTemporaryOf<wchar_t>(entry, name, kNameMax)) continue;
     std::wstring path = directory + entry;
     std::uint32_t attributes = calls.getFileAttributes(path.c_str());
     if (attributes != kInvalidAttributes && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
