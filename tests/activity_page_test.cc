@@ -1,6 +1,8 @@
 // Whole bulletins (page one and page two as one file) against golden files
 // (tests/support/golden_bulletins.h tells how they were worked out), their layout,
 // and the rows of page two that combine or change slots.
+#include "analyzer/activity_page.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/bulletin.h"
 #include "tests/support/bulletins.h"
 #include "tests/support/golden_bulletins.h"
 #include "tests/support/stat_tables.h"

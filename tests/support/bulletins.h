@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/bulletin.h"
+#include "analyzer/activity_page.h"
 #include "analyzer/stat_table.h"
+#include "analyzer/summary_page.h"
 #include "textio/config.h"
 #include "textio/text_writer.h"
 
