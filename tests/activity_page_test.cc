@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,17 +26,8 @@ using testing_support::visibleText;
 
 TEST(Bulletin, MatchesTheGoldenFiles) {
   for (const GoldenBulletin& b : goldenBulletins()) {
-    std::string golden = readDataFile(b.goldenFile);
-    ASSERT_FALSE(golden.empty()) << b.goldenFile;
     std::string written = bulletinOf(b.copy, configTitled(b.title), b.today);
-    std::vector<std::string> expected = linesOf(golden);
-    std::vector<std::string> actual = linesOf(written);
-    EXPECT_EQ(actual.size(), expected.size()) << b.goldenFile;
-    for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
-      EXPECT_EQ(actual[i], expected[i]) << b.goldenFile << " line " << i + 1;
-    }
-    // Byte for byte, line ends included; the lines above show where.
-    EXPECT_TRUE(written == golden) << b.goldenFile;
+    testing_support::expectSameBytes(written, readDataFile(b.goldenFile), b.goldenFile);
   }
 }
 
