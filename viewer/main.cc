@@ -8,6 +8,7 @@
 
 #include "platform/command_line.h"
 #include "platform/cp437.h"
+#include "platform/echoed_text.h"
 #include "platform/key_wait.h"
 #include "platform/system_date.h"
 #include "platform/viewer_host.h"
@@ -34,9 +35,10 @@ struct Stop {
   int status;
 };
 
-// Errors about errors have nowhere to go.
+// Errors about errors have nowhere to go. A message names files and echoes
+// arguments, whose control characters must not reach the terminal.
 void complain(const std::string& message) {
-  platform::writeStandardError("bulletinview: " + message + "\n");
+  platform::writeStandardError("bulletinview: " + platform::maskControls(message) + "\n");
 }
 
 // Writes out what is pending on standard output. Nobody reading any more (a
