@@ -21,9 +21,15 @@ std::string shellQuoted(const std::string& arg) {
 }
 
 TEST(EchoedTextProcess, NoControlCharacterReachesTheStandardError) {
-  const std::vector<std::string> hostile = {
-      "\x1b]0;owned\x07", "\x1b]52;c;QUJD\x07", "\x9b" "2J", "\xc2\x9b" "2J", "a\rb\x7f",
-      "\x9d" "0;t\x9c"};
+  const std::vector<std::string> hostile = {"\x1b]0;owned\x07",
+                                            "\x1b]52;c;QUJD\x07",
+                                            "\x9b"
+                                            "2J",
+                                            "\xc2\x9b"
+                                            "2J",
+                                            "a\rb\x7f",
+                                            "\x9d"
+                                            "0;t\x9c"};
   struct Case {
     const char* program;
     std::string prefix;  // what stands before the hostile text in the argument
