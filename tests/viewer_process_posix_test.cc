@@ -146,7 +146,8 @@ TEST(ViewerProcess, InputLargerThanSixteenMebibytesIsRefused) {
             "bulletinview: cannot read LARGER.BBS: larger than 16 MiB; a bulletin is a few KiB\n");
   EXPECT_EQ(refused.out, "");
   // A pipe tells no size: the reading stops past the limit.
-  Outcome piped = testing_support::runApart(dir.path(), "{ head -c 17000000 /dev/zero | " BULLETINVIEW_BINARY " /dev/stdin; }");
+  Outcome piped = testing_support::runApart(
+      dir.path(), "{ head -c 17000000 /dev/zero | " BULLETINVIEW_BINARY " /dev/stdin; }");
   EXPECT_EQ(piped.status, 1);
   EXPECT_EQ(piped.err,
             "bulletinview: cannot read /dev/stdin: larger than 16 MiB; a bulletin is a few KiB\n");
@@ -159,8 +160,8 @@ TEST(ViewerProcess, DevicesAreRefusedBeforeTheyAreOpened) {
   for (const char* device : {"/dev/null", "/dev/zero", "/dev/tty"}) {
     Outcome outcome = run(dir, device);
     EXPECT_EQ(outcome.status, 1) << device;
-    EXPECT_EQ(outcome.err,
-              std::string("bulletinview: cannot read ") + device + ": a device or socket, not a file\n");
+    EXPECT_EQ(outcome.err, std::string("bulletinview: cannot read ") + device +
+                               ": a device or socket, not a file\n");
     EXPECT_EQ(outcome.out, "") << device;
   }
 }
@@ -169,7 +170,8 @@ TEST(ViewerProcess, DevicesAreRefusedBeforeTheyAreOpened) {
 // once, where opening it would wait for a writer for ever.
 TEST(ViewerProcess, PipesAreReadAndAFifoWithoutAWriterEndsAtOnce) {
   ScratchDirectory dir;
-  Outcome piped = testing_support::runApart(dir.path(), "{ printf '@0B@piped\\r\\n' | " BULLETINVIEW_BINARY " /dev/stdin; }");
+  Outcome piped = testing_support::runApart(
+      dir.path(), "{ printf '@0B@piped\\r\\n' | " BULLETINVIEW_BINARY " /dev/stdin; }");
   EXPECT_EQ(piped.status, 0) << piped.err;
   EXPECT_EQ(piped.out, "piped\n");
   ASSERT_EQ(std::system(("mkfifo '" + dir.pathOf("FIFO") + "'").c_str()), 0);
