@@ -51,6 +51,14 @@ inline constexpr int kLastHourSlot = 58;
 inline constexpr int kErrorCorrectionSlot = 59;
 inline constexpr int kNoErrorCorrectionSlot = 60;
 
+// Spare: counted by no text yet and shown on neither page, for a new
+// counted text. The scan's own slots are the others below them but
+// kCallsSlot.
+inline constexpr int kFirstSpareSlot = 61;
+inline constexpr int kLastSpareSlot = kSlotCount;
+
 static_assert(kLastHourSlot - kFirstHourSlot + 1 == 24);
+static_assert(kFirstSpareSlot == kNoErrorCorrectionSlot + 1 && kFirstSpareSlot <= kLastSpareSlot,
+              "the spare slots follow the scan's last one");
 
 }  // namespace board
