@@ -12,6 +12,7 @@
 #include "analyzer/command.h"
 #include "platform/command_line.h"
 #include "reset/command.h"
+#include "tallystats/options.h"
 #include "viewer/options.h"
 
 namespace {
@@ -25,6 +26,7 @@ const ProgramUsage kPrograms[] = {
     {"logtally", platform::usageText(analyzer::kCommand)},
     {"tallyclear", platform::usageText(reset::kCommand)},
     {"bulletinview", std::string(viewer::kUsage)},
+    {"tallystats", std::string(tallystats::kUsage)},
 };
 
 bool isLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
