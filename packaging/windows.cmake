@@ -1,5 +1,5 @@
 # The Windows zip: `cpack -G ZIP` in the build directory writes
-# logtally-VERSION-win64.zip, which unpacks into one folder holding the three
+# logtally-VERSION-win64.zip, which unpacks into one folder holding the four
 # programs, the README, the manual pages and the licence, all but the
 # programs as plain text with CR LF line ends.
 find_program(LOGTALLY_GROFF groff REQUIRED)

@@ -11,6 +11,9 @@
 // program that blocks for good at a chosen write to a temporary once it has
 // said which; only then is the signal sent, so nothing here is timed.
 //
+// tallystats reports the statistics file's modification time, so the boards
+// it reads have that time set here, the same in both copies.
+//
 // The cases leave out what differs by design: drive letters (real on
 // Windows), names outside ASCII (UTF-16 on Windows, bytes on Linux) and
 // Windows' device names.
@@ -26,6 +29,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -100,6 +104,7 @@ struct Board {
   std::map<std::string, std::string> files;
   std::vector<std::string> readOnly;  // names without any write bit
   std::vector<std::string> directories;
+  std::map<std::string, std::time_t> modified;  // modification times to set
 };
 
 void makeBoard(const Board& board, const std::string& directory) {
@@ -115,6 +120,10 @@ void makeBoard(const Board& board, const std::string& directory) {
   }
   for (const std::string& name : board.readOnly) {
     ::chmod((directory + "/" + name).c_str(), 0444);
+  }
+  for (const auto& [name, when] : board.modified) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (directory + "/" + name).c_str(), times, 0), 0) << name;
   }
 }
 
@@ -177,11 +186,12 @@ std::string fakeDate(platform::CalendarDate date) {
 struct ProgramCase {
   std::string name;
   Board board;
-  std::string program;  // logtally, tallyclear or bulletinview
+  std::string program;  // logtally, tallyclear, bulletinview or tallystats
   std::string arguments;
   std::string date;  // for faketime
   int status;
   std::string goldenBulletin;  // in tests/data, or empty
+  std::string goldenOutput{};  // the standard output's, in tests/data, or empty
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
@@ -283,6 +293,53 @@ std::vector<ProgramCase> programCases() {
   cases.push_back({"ViewerDirectory", viewed, "bulletinview", "SUB", date, 1, ""});
   cases.push_back({"ViewerBadOption", viewed, "bulletinview", "--bogus B.BBS", date, 2, ""});
   cases.push_back({"ViewerHelp", viewed, "bulletinview", "--help", date, 0, ""});
+
+  // Without FILE the viewer shows the bulletin of the configuration's field
+  // 5, found by the DOS-path rules.
+  Board configured = viewed;
+  configured.files["STATCFG.ZOV"] =
+      configFile("Harbor", "STATS.DAT", "sub\\bulletin.bbs", "D", "ACTIVITY.LOG");
+  configured.files["SUB/BULLETIN.BBS"] = viewed.files["B.BBS"];
+  cases.push_back({"ViewerConfiguredBulletin", configured, "bulletinview", "", date, 0, ""});
+  cases.push_back({"ViewerConfiguredBulletinAsHtml", configured, "bulletinview",
+                   "--html --date 03-12-2026", date, 0, ""});
+  Board unconfigured = viewed;
+  unconfigured.files.erase("STATCFG.ZOV");
+  cases.push_back({"ViewerWithoutConfiguration", unconfigured, "bulletinview", "", date, 1, ""});
+  cases.push_back({"ViewerOutputPage", viewed, "bulletinview",
+                   "--html --date 03-12-2026 --output PAGE.HTM B.BBS", date, 0, ""});
+  Board published = configured;
+  published.files["SUB/PAGE.HTM"] = "the old page\n";
+  cases.push_back({"ViewerOutputReplacesThePage", published, "bulletinview",
+                   "--output SUB/PAGE.HTM --html --date 03-12-2026", date, 0, ""});
+  cases.push_back({"ViewerOutputNowhere", viewed, "bulletinview",
+                   "--output NODIR/PAGE.HTM B.BBS", date, 1, ""});
+
+  // The example board's figures, with the statistics file's time as the
+  // Linux goldens have it: 2026-03-12T10:30:00Z, not the 1st.
+  Board figured = exampleBoard();
+  figured.modified["STATS.DAT"] = 1773311400;
+  const std::string figuredOn = "2026-03-12 12:00:00";
+  for (std::string format : {"table", "json", "csv", "prometheus"}) {
+    std::string name = "Tallystats" + format;
+    name[10] = static_cast<char>(name[10] - 'a' + 'A');
+    ProgramCase c{name, figured, "tallystats", "--format=" + format, figuredOn, 0, ""};
+    c.goldenOutput = "tallystats/example." + format;
+    cases.push_back(c);
+  }
+  cases.push_back({"TallystatsOutputFile", figured, "tallystats",
+                   "--format=prometheus --output logtally-harbor.prom", figuredOn, 0, ""});
+  cases.push_back({"TallystatsStatisticsFileAlone", figured, "tallystats",
+                   "--stats STATS.DAT --board Harbor --format=json", figuredOn, 0, ""});
+  Board figuredShort = shortStats;
+  figuredShort.modified["STATS.DAT"] = 1773311400;
+  cases.push_back({"TallystatsSixtyNineLines", figuredShort, "tallystats", "--format=csv",
+                   figuredOn, 1, ""});
+  figuredShort.files["OLD.CSV"] = "the old figures\n";
+  cases.push_back({"TallystatsOutputLeftAsItWas", figuredShort, "tallystats",
+                   "--format=csv --output OLD.CSV", figuredOn, 1, ""});
+  cases.push_back(
+      {"TallystatsBadFormat", figured, "tallystats", "--format=xml", figuredOn, 2, ""});
   return cases;
 }
 
@@ -302,8 +359,10 @@ TEST_P(WindowsProgramsUnderWine, DoAsTheLinuxBuildDoes) {
   makeBoard(c.board, windowsCopy);
   std::string linuxProgram = c.program == "logtally"     ? LOGTALLY_BINARY
                              : c.program == "tallyclear" ? TALLYCLEAR_BINARY
+                             : c.program == "tallystats" ? TALLYSTATS_BINARY
                                                          : BULLETINVIEW_BINARY;
-  std::string faketime = "faketime " + shellQuoted(c.date) + " ";
+  // faketime moves the clock only: the files keep the times they have.
+  std::string faketime = "NO_FAKE_STAT=1 faketime " + shellQuoted(c.date) + " ";
   std::string arguments = c.arguments.empty() ? "" : " " + c.arguments;
   Outcome onLinux = runOn(linuxCopy, faketime + shellQuoted(linuxProgram) + arguments);
   Outcome onWindows =
@@ -323,6 +382,9 @@ TEST_P(WindowsProgramsUnderWine, DoAsTheLinuxBuildDoes) {
   if (!c.goldenBulletin.empty()) {
     EXPECT_TRUE(onWindows.files["BULLETIN.BBS"] == testing_support::readDataFile(c.goldenBulletin))
         << c.goldenBulletin;
+  }
+  if (!c.goldenOutput.empty()) {
+    EXPECT_TRUE(onWindows.out == testing_support::readDataFile(c.goldenOutput)) << c.goldenOutput;
   }
 }
 
