@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/board_lock.h"
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/root_paths.h"
@@ -113,7 +114,7 @@ BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
   HeldDirectory held;
   if (rootRuleApplies(calls)) {
     std::string name;
-    held = holdCheckedDirectory(calls, target, name);
+    held = holdCheckedDirectory(calls, resolveDosPath(calls, statsDosPath), name);
     target = held.pathOf(name);
   }
   std::string lockPath = containingDirectory(target) + "/" + lockFileName<char>(fileName(target));

@@ -290,7 +290,8 @@ int makeTemporary(SystemCalls& calls, const std::string& target, std::string& te
 // Creates the temporary for target, its name in temporary, locked with
 // flock for as long as it is open, so that another run's cleanup leaves it
 // alone, and notes it for an interruption to remove. Returns its
-// descriptor, or -1 and errno.
+// descriptor, or -1 and errno when mkstemp fails; raises when the new file
+// cannot be told to be this run's.
 int createTemporary(SystemCalls& calls, const std::string& target, std::string& temporary,
                     int& note) {
   constexpr int kTries = 3;
@@ -314,9 +315,9 @@ int createTemporary(SystemCalls& calls, const std::string& target, std::string& 
     bool namedStat = ownStat && calls.lstat(temporary.c_str(), &named) == 0;
     if (ownStat && !namedStat) error = errno;
     if (!ownStat || (!namedStat && error != ENOENT)) {
+      calls.unlink(temporary.c_str());
       calls.close(fd);
-      errno = error;
-      return -1;
+      raise(writeFailure(error));
     }
     if (namedStat && sameFile(own, named)) {
       if (locked) {
@@ -362,7 +363,7 @@ std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_vie
   bool root = rootRuleApplies(calls);
   if (root) {
     std::string name;
-    directory = holdCheckedDirectory(calls, target, name);
+    directory = holdCheckedDirectory(calls, resolveDosPath(calls, dosPath), name);
     target = directory.pathOf(name);
   }
   struct stat old;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/root_paths.h"
@@ -261,12 +262,12 @@ void refuseRootRunLedByOthers(SystemCalls& calls, std::string_view configName,
   // directory, which the first walk checks.
   for (std::string_view dosTarget : dosTargets) {
     std::string name;
-    holdCheckedDirectory(calls, saveTarget(calls, dosTarget), name);
+    holdCheckedDirectory(calls, resolveDosPath(calls, dosTarget), name);
   }
   // The configuration, read from the current directory, decides every other
   // path: the walk to it checks that directory and those above it, and the
   // file itself must be root's too.
-  std::string path = saveTarget(calls, configName);
+  std::string path = resolveDosPath(calls, configName);
   std::string name;
   struct stat info;
   bool exists = false;

@@ -315,7 +315,7 @@ TEST(ReadOnly, StatisticsWithoutAWriteBitAreNotSaved) {
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), ".STATS.DAT.logtally.lock\nACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
 
   testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
   EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
@@ -368,10 +368,12 @@ TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), ".STATS.DAT.logtally.lock\nACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
 
+  // The lock file logtally made gives nobody write, as nobody may write the
+  // statistics file: tallyclear does not belong to the board.
   testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY, true);
-  EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
+  EXPECT_TRUE(reportsOnce(cleared, "Permission denied", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
 
@@ -385,7 +387,7 @@ TEST_F(AsOrdinaryUser, ReadOnlyBulletinIsNotReplaced) {
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1890));
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), ".STATS.DAT.logtally.lock\nACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
 }
 
 TEST_F(AsOrdinaryUser, UnreadableStatisticsStopTheLoad) {
@@ -463,7 +465,8 @@ TEST(FileSizeLimit, AWritePastItIsDiskFullAndLeavesTheOldFiles) {
     EXPECT_TRUE(reportsOnce(outcome, "Disk full", c.label));
     EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
     EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-    EXPECT_EQ(dir.listing(), listing) << "a temporary was left behind";
+    EXPECT_EQ(dir.listing(), testing_support::withLockFile(listing))
+        << "a temporary was left behind";
   }
 }
 
@@ -520,7 +523,7 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
     }
   }
   EXPECT_EQ(dir.read("STATS.DAT"), statsAfterDrops(today, 3));
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), ".STATS.DAT.logtally.lock\nACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
 }
 
 }  // namespace

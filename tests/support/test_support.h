@@ -36,6 +36,7 @@
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "platform/system_calls.h"
+#include "platform/temporary_names.h"
 
 namespace testing_support {
 
@@ -240,9 +241,16 @@ inline std::string writeExampleBulletin(const ScratchDirectory& dir) {
 // descriptor of its own, for the object's life.
 class OtherRunsLock {
  public:
+  // Another run's lock of the board whose statistics file is in directory,
+  // on its lock file, which is made as a run makes it.
   explicit OtherRunsLock(const std::string& directory)
-      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+      : fd_(::open((directory + "/" + platform::lockFileName<char>("STATS.DAT")).c_str(),
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    struct flock firstByte{};
+    firstByte.l_type = F_WRLCK;
+    firstByte.l_whence = SEEK_SET;
+    firstByte.l_len = 1;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &firstByte) == 0;
   }
   ~OtherRunsLock() { release(); }
   OtherRunsLock(const OtherRunsLock&) = delete;
@@ -259,6 +267,11 @@ class OtherRunsLock {
   int fd_;
   bool held_ = false;
 };
+
+// A board's listing once a run has made its lock file, which sorts first.
+inline std::string withLockFile(const std::string& listing) {
+  return platform::lockFileName<char>("STATS.DAT") + "\n" + listing;
+}
 
 // True when another run could take the board lock of directory now.
 inline bool boardLockIsFree(const std::string& directory) {
