@@ -8,6 +8,7 @@
 #include "platform/board_lock.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -307,5 +308,36 @@ TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(testing_support::kLeftoverCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A temporary that a live run holds (its flock taken) survives the cleanup,
+// even where it carries the name of one of this board's temporaries: a
+// second board's bulletin in the same directory, or this board's own name.
+TEST(BoardLock, ATemporaryHeldByAnotherRunSurvivesTheCleanup) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", dosLines({"Harbor", "spare", "0", "STATS.DAT", "PUB\\BULLETIN.BBS", "D",
+                                     "ACTIVITY.LOG"}));
+  dir.write("STATS.DAT", oldBoardStats());
+  dir.write("PUB/BULLETIN.BBS", kOldBulletin);
+  dir.write("ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
+  const std::string live[] = {"PUB/.BULLETIN.BBS.logtally-Live01", ".STATS.DAT.logtally-Live02"};
+  const std::string dead = "PUB/.BULLETIN.BBS.logtally-Dead01";
+  std::vector<int> held;
+  for (const std::string& name : live) {
+    dir.write(name, "live\r\n");
+    int fd = ::open(dir.pathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    held.push_back(fd);
+  }
+  dir.write(dead, "left\r\n");
+  TestHost test({2026, 3, 5});
+  EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  for (const std::string& name : live) EXPECT_EQ(dir.read(name), "live\r\n") << name;
+  EXPECT_FALSE(std::filesystem::exists(dir.pathOf(dead)));
+  for (int fd : held) ::close(fd);
+}
 
 }  // namespace
