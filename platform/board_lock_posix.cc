@@ -36,25 +36,20 @@ mode_t lockFileMode(const struct stat& info) {
 }
 
 // Gives a lock file this run has just made the statistics file's owner,
-// group and the mode above, as the save gives a new file its old one's; for
-// a statistics file not made yet, what the first save will give it.
-void setUpNewLockFile(SystemCalls& calls, int fd, const std::string& statsTarget,
+// group and the mode above (stats, when that file exists), as the save gives
+// a new file its old one's; for a statistics file not made yet, what the
+// first save will give it.
+void setUpNewLockFile(SystemCalls& calls, int fd, const struct stat* stats,
                       const std::string& lockPath) {
-  struct stat stats;
   mode_t mode;
-  if (calls.lstat(statsTarget.c_str(), &stats) == 0) {
-    calls.fchown(fd, stats.st_uid, static_cast<gid_t>(-1));
-    calls.fchown(fd, static_cast<uid_t>(-1), stats.st_gid);
-    mode = lockFileMode(stats);
-  } else if (errno == ENOENT) {
-    stats.st_mode = newFileMode();
-    mode = lockFileMode(stats);
+  if (stats != nullptr) {
+    calls.fchown(fd, stats->st_uid, static_cast<gid_t>(-1));
+    calls.fchown(fd, static_cast<uid_t>(-1), stats->st_gid);
+    mode = lockFileMode(*stats);
   } else {
-    int error = errno;
-    calls.unlink(lockPath.c_str());
-    calls.close(fd);
-    raise(error == EMFILE || error == ENFILE ? ErrorMessage::TooManyFiles
-                                             : ErrorMessage::PathFileAccessError);
+    struct stat planned{};
+    planned.st_mode = newFileMode();
+    mode = lockFileMode(planned);
   }
   if (calls.fchmod(fd, mode) != 0) {
     // Left as it is, its 0600 would keep every other member out.
@@ -86,11 +81,17 @@ int openLockFile(SystemCalls& calls, const std::string& statsTarget, const std::
         raise(ErrorMessage::PermissionDenied);
       raise(ErrorMessage::PathFileAccessError);
     }
+    struct stat stats;
+    bool statsExist = calls.lstat(statsTarget.c_str(), &stats) == 0;
+    if (!statsExist && errno != ENOENT)
+      raise(noHandleFree(errno) ? ErrorMessage::TooManyFiles : ErrorMessage::PathFileAccessError);
+    // A directory is no board: its load fails, and nothing is put beside it.
+    if (statsExist && S_ISDIR(stats.st_mode)) return -1;
     // Made here and so this run's: only a file made here is given an owner
     // and a mode, never one found, which could be a hard link to any file.
     fd = calls.open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd >= 0) {
-      setUpNewLockFile(calls, fd, statsTarget, lockPath);
+      setUpNewLockFile(calls, fd, statsExist ? &stats : nullptr, lockPath);
       return fd;
     }
     error = errno;

@@ -413,10 +413,15 @@ std::string containingDirectory(const std::string& hostPath) {
 
 void removeLeftoverTemporaries(SystemCalls& calls, const std::string& target) {
   std::vector<std::string> entries;
-  if (!calls.listDirectory(containingDirectory(target).c_str(), entries)) return;
+  std::string directory = containingDirectory(target);
+  if (!calls.listDirectory(directory.c_str(), entries)) return;
+  // The writer shortens a name only where this directory's file system
+  // refuses the whole one, which may be short of NAME_MAX.
+  long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   std::string name = nameOf(target);
   for (const std::string& entry : entries) {
-    if (!isTemporaryOf<char>(entry, name, NAME_MAX)) continue;
+    if (!isTemporaryOf<char>(entry, name, nameMax)) continue;
     // Only a file whose writer is gone: a live run holds its flock until the
     // rename. And only the file that was locked, should the name have been
     // given to another since.

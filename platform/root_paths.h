@@ -28,7 +28,9 @@ namespace platform {
 // names the path and the account that could change it, and then "Permission
 // denied", when another user could change where the run writes: any of the
 // targets (DOS paths; their lock file beside the first), the current
-// directory or the file configName in it. Does nothing for anyone else.
+// directory or the file configName in it. A target whose path names no
+// usable file is left to the step that writes it, so that its report is
+// anyone's. Does nothing for anyone else.
 void refuseRootRunLedByOthers(SystemCalls& calls, std::string_view configName,
                               std::initializer_list<std::string_view> dosTargets);
 

@@ -95,6 +95,19 @@ ErrorMessage walkFailure(int error) {
   }
 }
 
+bool namesNoUsableFile(ErrorMessage message) {
+  switch (message) {
+    case ErrorMessage::FileNotFound:
+    case ErrorMessage::PathNotFound:
+    case ErrorMessage::BadFileName:
+    case ErrorMessage::BadFileNameOrNumber:
+    case ErrorMessage::DeviceUnavailable:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<std::string> componentsOf(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t at = 0;
@@ -261,8 +274,16 @@ void refuseRootRunLedByOthers(SystemCalls& calls, std::string_view configName,
   // The lock file is opened with O_NOFOLLOW in the statistics file's
   // directory, which the first walk checks.
   for (std::string_view dosTarget : dosTargets) {
-    std::string name;
-    holdCheckedDirectory(calls, resolveDosPath(calls, dosTarget), name);
+    try {
+      std::string name;
+      holdCheckedDirectory(calls, resolveDosPath(calls, dosTarget), name);
+    } catch (const Failure& failure) {
+      // A path that names no usable file is reported by the step that
+      // writes it, as in anyone's run; that step's own checked walk refuses
+      // in turn should the path have been made usable by then. A refusal,
+      // or a check that could not be made, ends the run here.
+      if (!namesNoUsableFile(failure.message)) throw;
+    }
   }
   // The configuration, read from the current directory, decides every other
   // path: the walk to it checks that directory and those above it, and the

@@ -62,8 +62,8 @@ void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
 
 class HeldLock : public ::testing::TestWithParam<HeldCase> {};
 
-// The lock belongs to the directory of the file the save would replace, so
-// holding that directory stops a run that reaches it through a link.
+// The lock file stands beside the file the save would replace, so holding
+// it there stops a run that reaches that file through a link.
 TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   const HeldCase& c = GetParam();
   ScratchDirectory dir;
@@ -75,9 +75,10 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
     std::filesystem::create_symlink("real/STATS.DAT", dir.pathOf("STATS.DAT"));
     lockedDirectory = dir.pathOf("real");
   }
-  std::string listing = dir.listing();
   OtherRunsLock other(lockedDirectory);
   ASSERT_TRUE(other.held());
+  // With the other run's lock file, which it made.
+  std::string listing = dir.listing();
 
   TestHost test;
   test.host.boardLockWait = std::chrono::milliseconds(0);

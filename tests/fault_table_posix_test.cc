@@ -183,6 +183,8 @@ void prepareCalls(FaultInjectingCalls& calls, const FaultScenario& scenario) {
 std::vector<InjectedError> errorsFor(const CallRecord& call) {
   switch (call.operation) {
     case Call::Open:
+      // Creating the lock file can also find no room for a new entry.
+      if (call.handle == Handle::Lock) return {ENOSPC, EACCES, EIO, EMFILE};
       return {EACCES, EIO, EMFILE};
     case Call::Read:
       return {EIO};
@@ -294,6 +296,36 @@ TEST(FaultTableBoard, CleanRunsCompleteAndSaveByTheRules) {
     testing_support::checkCleanRun(scenario,
                                    ".STATS.DAT.logtally.lock\nSTATCFG.ZOV\nSTATS.DAT\n"
                                    "activity.log\nbulletin.bbs\n");
+  }
+}
+
+// The lock file's calls are in the table, each with the errors that tell
+// its outcomes apart: found but not this run's, not made, not owned, not locked.
+TEST(FaultTableBoard, CoversTheLockFilesCalls) {
+  using testing_support::Call;
+  using testing_support::Handle;
+  struct Covered {
+    Call operation;
+    Handle handle;
+    int error;
+  };
+  const Covered wanted[] = {
+      {Call::Open, Handle::LockFile, EACCES}, {Call::Open, Handle::LockFile, EMFILE},
+      {Call::Open, Handle::Lock, ENOSPC},     {Call::Open, Handle::Lock, EMFILE},
+      {Call::Fchown, Handle::Lock, EIO},      {Call::Fchmod, Handle::Lock, EIO},
+      {Call::OfdLock, Handle::Lock, EWOULDBLOCK}, {Call::OfdLock, Handle::Lock, ENOLCK},
+  };
+  std::vector<FaultCase> cases = testing_support::faultCases(kScenarios);
+  for (const FaultScenario& scenario : kScenarios) {
+    for (const Covered& c : wanted) {
+      bool found = false;
+      for (const FaultCase& fault : cases) {
+        found = found || (fault.scenario == &scenario && fault.call.operation == c.operation &&
+                          fault.call.handle == c.handle && fault.error == c.error);
+      }
+      EXPECT_TRUE(found) << scenario.name << ": " << testing_support::callName(c.operation)
+                         << " " << testing_support::errorName(c.error);
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,7 @@ using testing_support::statsLine;
 using testing_support::dosLines;
 using testing_support::kOldBulletin;
 using testing_support::ScratchDirectory;
+using testing_support::withLockFile;
 
 // Runs the program in dir with standard input from /dev/null and standard
 // output in a file outside dir; as the user nobody when asked (and root).
@@ -157,10 +159,15 @@ class SmallFileSystem {
   }
   void makeRoom() { ::unlink((path_ + "/FILLER").c_str()); }
 
-  std::size_t entryCount() const {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_)) ++count;
-    return count;
+  // Names in it, sorted, one a line.
+  std::string listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return text;
   }
 
  private:
@@ -182,7 +189,8 @@ TEST(FullDisk, SaveKeepsTheOldStatisticsAndTheNextRunGoesThrough) {
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(failed, "Disk full", saveLabel(before, after, failed)));
   EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
-  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  // An empty lock file takes no block, so the full disk still has room for it.
+  EXPECT_EQ(full.listing(), withLockFile("FILLER\nSTATS.DAT\n")) << "a temporary was left behind";
   EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin) << "the bulletin is written before the save";
 
   full.makeRoom();
@@ -190,7 +198,7 @@ TEST(FullDisk, SaveKeepsTheOldStatisticsAndTheNextRunGoesThrough) {
   testing_support::ProgramRun next = runProgram(dir, LOGTALLY_BINARY);
   EXPECT_EQ(next.status, 0) << next.output;
   EXPECT_EQ(dir.read("full/STATS.DAT"), statsAfterDrops(today));
-  EXPECT_EQ(full.entryCount(), 1u);
+  EXPECT_EQ(full.listing(), withLockFile("STATS.DAT\n"));
 }
 
 TEST(FullDisk, BulletinKeepsTheOldOneAndTheStatisticsAreNotSaved) {
@@ -205,7 +213,7 @@ TEST(FullDisk, BulletinKeepsTheOldOneAndTheStatisticsAreNotSaved) {
   // The first block of page one cannot be written.
   EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1890));
   EXPECT_EQ(dir.read("full/BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  EXPECT_EQ(full.listing(), "BULLETIN.BBS\nFILLER\n") << "a temporary was left behind";
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
 
@@ -221,7 +229,7 @@ TEST(FullDisk, TallyclearKeepsTheOldStatistics) {
   // The first of the file's three blocks fills while the lines are written.
   EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1100));
   EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
-  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  EXPECT_EQ(full.listing(), withLockFile("FILLER\nSTATS.DAT\n")) << "a temporary was left behind";
 }
 
 // ---------------------------------------------------------------------------
@@ -289,7 +297,9 @@ TEST_P(UnusablePath, EndsTheRunAndChangesNothing) {
   EXPECT_TRUE(reportsOnce(outcome, c.message, logtallyLabel(c.target)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(dir.listing(), listing);
+  // A usable statistics path gets its lock file at the lock step, before the
+  // others are tried; an unusable one gets none, not even beside a directory.
+  EXPECT_EQ(dir.listing(), c.target == Target::Stats ? listing : withLockFile(listing));
 
   if (c.target == Target::Stats) {
     testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);

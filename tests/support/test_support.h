@@ -268,17 +268,25 @@ class OtherRunsLock {
   bool held_ = false;
 };
 
-// A board's listing once a run has made its lock file, which sorts first.
-inline std::string withLockFile(const std::string& listing) {
-  return platform::lockFileName<char>("STATS.DAT") + "\n" + listing;
-}
-
 // True when another run could take the board lock of directory now.
 inline bool boardLockIsFree(const std::string& directory) {
   OtherRunsLock probe(directory);
   return probe.held();
 }
 #endif
+
+// A board's listing (as ScratchDirectory::listing gives it) once a run has
+// made the lock file beside STATS.DAT, which both hosts make under the same
+// name and keep.
+inline std::string withLockFile(const std::string& listing) {
+  std::vector<std::string> names{platform::lockFileName<char>("STATS.DAT")};
+  for (std::size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos; at = end + 1)
+    names.push_back(listing.substr(at, end - at));
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
 
 // Lines joined with CR LF after each, as a DOS editor saves them.
 inline std::string dosLines(std::initializer_list<std::string> lines) {
