@@ -239,13 +239,19 @@ TEST_F(OtherUsers, ABoardInADirectoryThatCannotBeReadIsLocked) {
   giveAll(dir.path(), kMember, kMember, 0644);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
   ASSERT_EQ(testing_support::runIn(dir, asUser(kMember, kMember) + logtally()).status, 0);
-  Holder other(dir.path(), kMember, kMember, true);
+  // Another run that lets go after a while: this one waits for it, then counts.
+  Holder other(dir.path(), kMember, kMember, true, 1500);
   ASSERT_TRUE(other.lockTaken());
   std::string held = dir.read("STATS.DAT");
-  testing_support::ProgramRun refused = testing_support::runIn(
-      dir, asUser(kMember, kMember) + "timeout 5 " + logtally());
-  EXPECT_NE(refused.status, 0);  // waiting for the holder until timeout stops it
-  EXPECT_EQ(dir.read("STATS.DAT"), held);
+  testing_support::ProgramRun waited;
+  double seconds = secondsOf([&] {
+    waited = testing_support::runIn(dir, asUser(kMember, kMember) + "timeout 30 " + logtally());
+  });
+  EXPECT_EQ(waited.status, 0) << waited.output;
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_NE(waited.output.find(platform::kBoardWaitText), std::string::npos) << waited.output;
+  EXPECT_EQ(dir.read("STATS.DAT").substr(0, 19 * 11), stats(5).substr(0, 19 * 11));
+  EXPECT_NE(dir.read("STATS.DAT"), held);
 }
 
 // ---------------------------------------------------------------------------
