@@ -265,7 +265,15 @@ HeldDirectory holdCheckedDirectory(SystemCalls& calls, const std::string& target
   struct stat info;
   bool exists = false;
   int fd = walk.toTarget(target, finalName, info, exists);
-  return HeldDirectory(calls, fd);
+  HeldDirectory held(calls, fd);
+  // Without /proc the held directory has no name to write through: fail
+  // rather than go on without the lock file or the checked path.
+  struct stat direct;
+  struct stat named;
+  if (calls.fstat(fd, &direct) != 0 || calls.stat(held.pathOf("").c_str(), &named) != 0 ||
+      direct.st_dev != named.st_dev || direct.st_ino != named.st_ino)
+    raise(ErrorMessage::PathFileAccessError);
+  return held;
 }
 
 void refuseRootRunLedByOthers(SystemCalls& calls, std::string_view configName,

@@ -233,6 +233,26 @@ TEST(FullDisk, TallyclearKeepsTheOldStatistics) {
 }
 
 // ---------------------------------------------------------------------------
+// A root run without /proc, through which it writes in the directories it
+// checked: it must end before it writes, not go on unchecked or unlocked.
+
+TEST(NoProc, ARootRunEndsBeforeItWrites) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
+  if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "unshare (util-linux) cannot make a mount namespace here";
+  ScratchDirectory dir;
+  makeBoard(dir);
+  std::string listing = dir.listing();
+  testing_support::ProgramRun outcome = testing_support::runIn(
+      dir, std::string("unshare --mount --propagation private sh -c 'umount -l /proc && exec ") +
+               LOGTALLY_BINARY + "'");
+  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1100));
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+  EXPECT_EQ(dir.listing(), listing);
+}
+
+// ---------------------------------------------------------------------------
 // Paths that name no usable file.
 
 enum class Target { Stats, Bulletin, Log };
