@@ -237,6 +237,9 @@ TEST(FullDisk, TallyclearKeepsTheOldStatistics) {
 // checked: it must end before it writes, not go on unchecked or unlocked.
 
 TEST(NoProc, ARootRunEndsBeforeItWrites) {
+#ifdef LOGTALLY_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer's runtime itself needs /proc";
+#endif
   if (::geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
   if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "unshare (util-linux) cannot make a mount namespace here";
