@@ -2,6 +2,8 @@
 // passed, each open with O_PATH, so that ".." in a path or a link goes back
 // to a directory already checked, and a link's text is read from the link
 // it opened (readlinkat with an empty name).
+#include "platform/root_paths.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -14,7 +16,6 @@
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
-#include "platform/root_paths.h"
 #include "platform/temporary_names.h"
 
 namespace platform {
@@ -46,8 +47,8 @@ std::string groupOf(gid_t gid) {
   group entry;
   group* found = nullptr;
   if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return "the members of group " + std::string(found->gr_name) + " (gid " +
-           std::to_string(gid) + ")";
+    return "the members of group " + std::string(found->gr_name) + " (gid " + std::to_string(gid) +
+           ")";
   return "the members of group " + std::to_string(gid);
 }
 
@@ -147,8 +148,7 @@ class Walk {
   // Walks path, links followed, to the directory of its final target; the
   // target's name is left in finalName, and whether it exists in info.
   // Returns the directory's descriptor, which is then the caller's.
-  int toTarget(const std::string& path, std::string& finalName, struct stat& info,
-               bool& exists) {
+  int toTarget(const std::string& path, std::string& finalName, struct stat& info, bool& exists) {
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
       std::string current;
@@ -175,7 +175,7 @@ class Walk {
         int error = errno;
         if (error == ENOENT && last) {
           // Root makes it: the entry will be root's.
-          struct stat none{};
+          struct stat none {};
           checkStep(calls_, directory, none, entryPath);
           finalName = name;
           exists = false;

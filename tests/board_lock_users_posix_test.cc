@@ -13,9 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,8 +48,8 @@ std::string stats(int dropped) {
 
 void makeBoard(const ScratchDirectory& dir, const std::string& where = "") {
   std::string prefix = where.empty() ? "" : where + "/";
-  dir.write(prefix + "STATCFG.ZOV", dosLines({"Harbor", "spare", "0", "STATS.DAT", "BULLETIN.BBS",
-                                              "D", "ACTIVITY.LOG"}));
+  dir.write(prefix + "STATCFG.ZOV",
+            dosLines({"Harbor", "spare", "0", "STATS.DAT", "BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
   dir.write(prefix + "STATS.DAT", stats(3));
   dir.write(prefix + "BULLETIN.BBS", kOldBulletin);
   dir.write(prefix + "ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
@@ -103,7 +103,7 @@ class Holder {
       int fd = ::open(lock.c_str(), writeLock ? O_RDWR : O_RDONLY);
       char got = '-';
       if (fd >= 0) {
-        struct flock byte{};
+        struct flock byte {};
         byte.l_type = writeLock ? F_WRLCK : F_RDLCK;
         byte.l_whence = SEEK_SET;
         byte.l_len = 1;

@@ -17,7 +17,8 @@ TEST(TemporaryNames, TheHashIsFnv1aOverTheUtf8Bytes) {
   EXPECT_EQ(platform::nameHash<char>("a"), 0xe40c292cu);
   EXPECT_EQ(platform::nameHash<char>("foobar"), 0xbf9cf968u);
   // The same name as UTF-16 units hashes as its UTF-8 bytes.
-  EXPECT_EQ(platform::nameHash<char16_t>(u"\u00e9t\u00e9"), platform::nameHash<char>("\xc3\xa9t\xc3\xa9"));
+  EXPECT_EQ(platform::nameHash<char16_t>(u"\u00e9t\u00e9"),
+            platform::nameHash<char>("\xc3\xa9t\xc3\xa9"));
 }
 
 // Two boards' bulletins in one directory: the full form of the shorter name

@@ -102,11 +102,11 @@ inline const char* callName(Call call) {
 }
 
 inline constexpr Call kAllCalls[] = {
-    Call::Open,   Call::Read,   Call::Write,    Call::Fsync,         Call::Close,  Call::Fstat,
-    Call::Stat,   Call::Lstat,  Call::Readlink, Call::Rename,        Call::Unlink, Call::Mkstemp,
-    Call::Fchmod, Call::Fchown, Call::Flock,    Call::ListDirectory, Call::Openat, Call::Fstatat,
-    Call::Readlinkat, Call::Renameat, Call::Unlinkat, Call::OfdLock, Call::CurrentDirectory,
-};
+    Call::Open,          Call::Read,    Call::Write,           Call::Fsync,      Call::Close,
+    Call::Fstat,         Call::Stat,    Call::Lstat,           Call::Readlink,   Call::Rename,
+    Call::Unlink,        Call::Mkstemp, Call::Fchmod,          Call::Fchown,     Call::Flock,
+    Call::ListDirectory, Call::Openat,  Call::Fstatat,         Call::Readlinkat, Call::Renameat,
+    Call::Unlinkat,      Call::OfdLock, Call::CurrentDirectory};
 
 // The error a call is made to fail with: an errno.
 using InjectedError = int;
@@ -165,8 +165,7 @@ class FaultInjectingCalls : public platform::SystemCalls,
                                   : seen(SystemCalls::fstatat(directory, path, info, flags), info);
   }
   ssize_t readlinkat(int directory, const char* path, char* buffer, size_t size) override {
-    return failing(Call::Readlinkat) ? -1
-                                     : SystemCalls::readlinkat(directory, path, buffer, size);
+    return failing(Call::Readlinkat) ? -1 : SystemCalls::readlinkat(directory, path, buffer, size);
   }
   int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override {
     return failing(Call::Renameat) ? -1

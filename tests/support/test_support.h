@@ -246,7 +246,7 @@ class OtherRunsLock {
   explicit OtherRunsLock(const std::string& directory)
       : fd_(::open((directory + "/" + platform::lockFileName<char>("STATS.DAT")).c_str(),
                    O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-    struct flock firstByte{};
+    struct flock firstByte {};
     firstByte.l_type = F_WRLCK;
     firstByte.l_whence = SEEK_SET;
     firstByte.l_len = 1;
