@@ -10,8 +10,9 @@
 //
 // The full file system is a small tmpfs that the test mounts, which needs
 // root; read-only files are met as an ordinary user ("nobody" through
-// setpriv when the tests run as root). Where the machine cannot provide the
-// fault the test is skipped with the reason.
+// setpriv when the tests run as root), who runs copies of the programs that
+// any user can reach. Where the machine cannot provide the fault the test is
+// skipped with the reason.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/system_date.h"
+#include "tests/support/shared_programs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -368,12 +370,12 @@ class AsOrdinaryUser : public ::testing::Test {
     if (nobody == nullptr || nogroup == nullptr) GTEST_SKIP() << "no user nobody or group nogroup";
     uid_ = nobody->pw_uid;
     gid_ = nogroup->gr_gid;
+    ASSERT_TRUE(programs_.ready()) << "the programs could not be copied into /tmp";
     std::string probe =
-        std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x ") +
-        LOGTALLY_FILE;
+        "setpriv --reuid=nobody --regid=nogroup --clear-groups test -x " + programs_.logtallyFile();
     if (std::system(probe.c_str()) != 0)
-      GTEST_SKIP() << "nobody cannot run " << LOGTALLY_FILE
-                   << " (a directory on its path is closed)";
+      GTEST_SKIP() << "nobody cannot run " << programs_.logtallyFile()
+                   << " (is /tmp mounted noexec?)";
   }
   // Hands the board to the user who runs the programs.
   void handOver(const ScratchDirectory& dir) {
@@ -385,6 +387,7 @@ class AsOrdinaryUser : public ::testing::Test {
     EXPECT_EQ(::chown(path.c_str(), uid_, gid_), 0) << path << ": " << std::strerror(errno);
   }
 
+  testing_support::SharedPrograms programs_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
@@ -396,7 +399,7 @@ TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
   ::chmod(dir.pathOf("STATS.DAT").c_str(), 0444);
 
   platform::CalendarDate before = platform::localDate();
-  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+  testing_support::ProgramRun outcome = runProgram(dir, programs_.logtally(), true);
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
@@ -405,7 +408,7 @@ TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
 
   // The lock file logtally made gives nobody write, as nobody may write the
   // statistics file: tallyclear does not belong to the board.
-  testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY, true);
+  testing_support::ProgramRun cleared = runProgram(dir, programs_.tallyclear(), true);
   EXPECT_TRUE(reportsOnce(cleared, "Permission denied", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
@@ -430,7 +433,7 @@ TEST_F(AsOrdinaryUser, ClosedFileEndsTheRunAndChangesNothing) {
     handOver(dir);
     ::chmod(dir.pathOf(c.file).c_str(), c.mode);
 
-    testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+    testing_support::ProgramRun outcome = runProgram(dir, programs_.logtally(), true);
     EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", c.label));
     ::chmod(dir.pathOf(c.file).c_str(), 0644);
     EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
@@ -526,10 +529,12 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as two users needs root";
   if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "setpriv (util-linux) is not installed";
-  std::string probe = asMember(kFirstMember) + "test -x " + LOGTALLY_FILE;
+  testing_support::SharedPrograms programs;
+  ASSERT_TRUE(programs.ready()) << "the programs could not be copied into /tmp";
+  std::string probe = asMember(kFirstMember) + "test -x " + programs.logtallyFile();
   if (std::system(probe.c_str()) != 0)
-    GTEST_SKIP() << "another user cannot run " << LOGTALLY_FILE
-                 << " (a directory on its path is closed)";
+    GTEST_SKIP() << "another user cannot run " << programs.logtallyFile()
+                 << " (is /tmp mounted noexec?)";
   ScratchDirectory dir;
   makeBoard(dir);
   // The first member's board, open to the group.
@@ -547,7 +552,7 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
   for (uid_t member : members) {
     SCOPED_TRACE("run as " + std::to_string(member));
     testing_support::ProgramRun outcome =
-        testing_support::runIn(dir, asMember(member) + LOGTALLY_BINARY);
+        testing_support::runIn(dir, asMember(member) + programs.logtally());
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     for (const char* name : {"STATS.DAT", "BULLETIN.BBS"}) {
       struct stat info;
