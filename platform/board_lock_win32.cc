@@ -63,7 +63,8 @@ std::wstring boardLockName(SystemCalls& calls, std::string_view statsDosPath) {
 }
 
 BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
-                    std::chrono::milliseconds wait, const BoardWaitDisplay& display) {
+                    std::chrono::milliseconds wait, const BoardWaitDisplay& display,
+                    LockFileUse /*use*/) {
   const std::wstring target = resolveWindowsPath(statsDosPath);
   Handle mutex = calls.createMutex(boardLockName(calls, statsDosPath).c_str());
   if (mutex == nullptr) {
