@@ -37,6 +37,9 @@ namespace platform {
 // What a run shows while another one holds the board.
 inline constexpr std::string_view kBoardWaitText = "Waiting for another run";
 
+// How long a run waits for another run that holds the board lock.
+inline constexpr std::chrono::milliseconds kBoardLockWait{60'000};
+
 // Held from lockBoard to the object's end.
 class BoardLock {
  public:
@@ -74,7 +77,10 @@ enum class LockFileUse : unsigned char {
   // A reader that must leave the board as it is: the lock is taken, waiting
   // as a run does, only when the lock file exists and opens for writing;
   // otherwise the lock returned is not held and nothing is refused. No
-  // leftover is removed.
+  // leftover is removed. A reader run by root goes without the lock: root
+  // opens a file for writing only through a checked walk, which would refuse
+  // every board that another account may change, and reading needs no lock,
+  // since every save replaces its file by a rename.
   ExistingOnly,
 };
 

@@ -111,6 +111,7 @@ void BoardLock::release() {
 BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
                     std::chrono::milliseconds wait, const BoardWaitDisplay& display,
                     LockFileUse use) {
+  if (use == LockFileUse::ExistingOnly && rootRuleApplies(calls)) return BoardLock();
   std::string target = saveTarget(calls, statsDosPath);
   HeldDirectory held;
   if (rootRuleApplies(calls)) {

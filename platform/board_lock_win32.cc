@@ -64,7 +64,7 @@ std::wstring boardLockName(SystemCalls& calls, std::string_view statsDosPath) {
 
 BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
                     std::chrono::milliseconds wait, const BoardWaitDisplay& display,
-                    LockFileUse /*use*/) {
+                    LockFileUse use) {
   const std::wstring target = resolveWindowsPath(statsDosPath);
   Handle mutex = calls.createMutex(boardLockName(calls, statsDosPath).c_str());
   if (mutex == nullptr) {
@@ -91,7 +91,7 @@ BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
     return BoardLock();  // a mutex that cannot be waited for: go on without
   }
   BoardLock lock(calls, mutex);
-  removeLeftoverTemporaries(calls, target);
+  if (use == LockFileUse::CreateIfMissing) removeLeftoverTemporaries(calls, target);
   return lock;
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/board_lock.h"
 #include "platform/console.h"
 #include "platform/system_calls.h"
 #include "platform/system_date.h"
@@ -20,7 +21,7 @@ struct Host {
   // Pauses briefly, discards typed-ahead keys and waits for one key, unechoed.
   std::function<void()> waitForKey;
   // How long a run waits for another run that holds the board lock.
-  std::chrono::milliseconds boardLockWait{60'000};
+  std::chrono::milliseconds boardLockWait = kBoardLockWait;
 };
 
 }  // namespace platform

@@ -16,6 +16,18 @@ namespace {
   throw Rejection{std::string(file), line, std::string(platform::messageText(failure.message))};
 }
 
+// A run that holds the board past the wait is "Permission denied", as it
+// is for a run.
+platform::BoardLock lockForReading(platform::SystemCalls& calls, std::string_view statsPath,
+                                   const LockWait& wait) {
+  try {
+    return platform::lockBoard(calls, statsPath, wait.limit, wait.display,
+                               platform::LockFileUse::ExistingOnly);
+  } catch (const platform::Failure& failure) {
+    reject(statsPath, 0, failure);
+  }
+}
+
 struct LoadedFile {
   board::StatTable table;
   std::optional<std::int64_t> updated;
@@ -91,13 +103,17 @@ void scanLog(platform::SystemCalls& calls, std::string_view logPath, board::Stat
 
 }  // namespace
 
-BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today) {
+BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today,
+                              const LockWait& wait) {
   textio::Config config;
   try {
     config = textio::readConfig(calls, board::kConfigFileName);
   } catch (const platform::Failure& failure) {
     reject(board::kConfigFileName, 0, failure);
   }
+  // Held until the log has been read too: without "D" the figures need both
+  // as one run left them.
+  platform::BoardLock lock = lockForReading(calls, config.statsPath, wait);
   LoadedFile loaded = loadStats(calls, config.statsPath);
   BoardFigures figures;
   figures.stored = loaded.table;
@@ -127,7 +143,9 @@ BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDa
   return figures;
 }
 
-BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view statsPath) {
+BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view statsPath,
+                                  const LockWait& wait) {
+  platform::BoardLock lock = lockForReading(calls, statsPath, wait);
   LoadedFile loaded = loadStats(calls, statsPath);
   BoardFigures figures;
   figures.stored = loaded.table;

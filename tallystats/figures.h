@@ -11,7 +11,14 @@
 //   the log (not with "D"); on 1 January the year to date shown is gone too.
 // With the statistics file alone, the copy follows only where a "D" save
 // wrote month counts (any of them not 0), since no other save writes them.
+//
+// The files are read under the board lock where a run could be waited for:
+// only when the lock file is there and opens for writing, never making it
+// and never removing what a killed run left. Anyone else reads without it,
+// which is safe because every save replaces its file by a rename.
 #pragma once
+
+#include <chrono>
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +26,7 @@
 #include <string_view>
 
 #include "board/stat_table.h"
+#include "platform/board_lock.h"
 #include "platform/system_calls.h"
 #include "platform/system_date.h"
 
@@ -35,6 +43,12 @@ struct BoardFigures {
   std::optional<std::int64_t> updated;  // the statistics file's modification time
 };
 
+// How long to wait for a run that holds the board, and what to show then.
+struct LockWait {
+  std::chrono::milliseconds limit = platform::kBoardLockWait;
+  platform::BoardWaitDisplay display = [](bool) {};
+};
+
 // A file that a run would reject: what tallystats says of it.
 struct Rejection {
   std::string file;
@@ -43,9 +57,11 @@ struct Rejection {
 };
 
 // The board of STATCFG.ZOV in the current directory. Raises Rejection.
-BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today);
+BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today,
+                              const LockWait& wait = {});
 
 // The statistics file alone. Raises Rejection.
-BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view statsPath);
+BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view statsPath,
+                                  const LockWait& wait = {});
 
 }  // namespace tallystats

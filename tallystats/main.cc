@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/board_lock.h"
 #include "platform/system_calls.h"
 #include "platform/system_date.h"
 #include "platform/viewer_host.h"
@@ -12,8 +13,15 @@ namespace {
 
 int runFromCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string_view> args(arguments.begin(), arguments.end());
+  // Said at once, not at the end, so that whoever waits knows why.
+  tallystats::LockWait wait;
+  wait.display = [](bool waiting) {
+    if (waiting) {
+      platform::writeStandardError("tallystats: " + std::string(platform::kBoardWaitText) + "\n");
+    }
+  };
   tallystats::RunResult result =
-      tallystats::runTallystats(args, platform::hostSystemCalls(), platform::localDate());
+      tallystats::runTallystats(args, platform::hostSystemCalls(), platform::localDate(), wait);
   platform::writeStandardError(result.errors);
   std::string reason;
   if (platform::writeStandardOutput(result.output, reason) == platform::WriteResult::Failed) {

@@ -26,7 +26,7 @@ std::string rejectionText(const Rejection& rejection) {
 }  // namespace
 
 RunResult runTallystats(std::span<const std::string_view> args, platform::SystemCalls& calls,
-                        platform::CalendarDate today) {
+                        platform::CalendarDate today, const LockWait& wait) {
   ParsedOptions parsed = parseOptions(args);
   if (!parsed.options) {
     return {platform::kUsageErrorStatus, "",
@@ -38,8 +38,8 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
 
   BoardFigures figures;
   try {
-    figures = options.statsFile ? readStatsFileFigures(calls, *options.statsFile)
-                                : readBoardFigures(calls, today);
+    figures = options.statsFile ? readStatsFileFigures(calls, *options.statsFile, wait)
+                                : readBoardFigures(calls, today, wait);
   } catch (const Rejection& rejection) {
     return failed(rejectionText(rejection));
   }

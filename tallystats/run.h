@@ -7,6 +7,7 @@
 
 #include "platform/system_calls.h"
 #include "platform/system_date.h"
+#include "tallystats/figures.h"
 
 namespace tallystats {
 
@@ -19,6 +20,6 @@ struct RunResult {
 // args without the program name. An --output file is written here; the
 // standard streams are the caller's.
 RunResult runTallystats(std::span<const std::string_view> args, platform::SystemCalls& calls,
-                        platform::CalendarDate today);
+                        platform::CalendarDate today, const LockWait& wait = {});
 
 }  // namespace tallystats

@@ -312,8 +312,8 @@ std::vector<ProgramCase> programCases() {
   published.files["SUB/PAGE.HTM"] = "the old page\n";
   cases.push_back({"ViewerOutputReplacesThePage", published, "bulletinview",
                    "--output SUB/PAGE.HTM --html --date 03-12-2026", date, 0, ""});
-  cases.push_back({"ViewerOutputNowhere", viewed, "bulletinview",
-                   "--output NODIR/PAGE.HTM B.BBS", date, 1, ""});
+  cases.push_back({"ViewerOutputNowhere", viewed, "bulletinview", "--output NODIR/PAGE.HTM B.BBS",
+                   date, 1, ""});
 
   // The example board's figures, with the statistics file's time as the
   // Linux goldens have it: 2026-03-12T10:30:00Z, not the 1st.
@@ -333,13 +333,12 @@ std::vector<ProgramCase> programCases() {
                    "--stats STATS.DAT --board Harbor --format=json", figuredOn, 0, ""});
   Board figuredShort = shortStats;
   figuredShort.modified["STATS.DAT"] = 1773311400;
-  cases.push_back({"TallystatsSixtyNineLines", figuredShort, "tallystats", "--format=csv",
-                   figuredOn, 1, ""});
+  cases.push_back(
+      {"TallystatsSixtyNineLines", figuredShort, "tallystats", "--format=csv", figuredOn, 1, ""});
   figuredShort.files["OLD.CSV"] = "the old figures\n";
   cases.push_back({"TallystatsOutputLeftAsItWas", figuredShort, "tallystats",
                    "--format=csv --output OLD.CSV", figuredOn, 1, ""});
-  cases.push_back(
-      {"TallystatsBadFormat", figured, "tallystats", "--format=xml", figuredOn, 2, ""});
+  cases.push_back({"TallystatsBadFormat", figured, "tallystats", "--format=xml", figuredOn, 2, ""});
   return cases;
 }
 

@@ -24,7 +24,7 @@ class SharedPrograms {
     path_ = pattern;
     ::chmod(path_.c_str(), 0755);
     std::error_code failed;
-    for (const char* built : {LOGTALLY_FILE, TALLYCLEAR_FILE}) {
+    for (const char* built : {LOGTALLY_FILE, TALLYCLEAR_FILE, TALLYSTATS_FILE}) {
       std::filesystem::path from(built);
       std::filesystem::copy_file(from, path_ / from.filename(), failed);
       if (failed) return;
@@ -42,10 +42,11 @@ class SharedPrograms {
   // False where the copies could not be made.
   bool ready() const { return ready_; }
   std::string logtallyFile() const { return fileOf(LOGTALLY_FILE); }
-  // The commands that start the copies, as LOGTALLY_BINARY and
-  // TALLYCLEAR_BINARY start the built programs.
+  // The commands that start the copies, as LOGTALLY_BINARY, TALLYCLEAR_BINARY
+  // and TALLYSTATS_BINARY start the built programs.
   std::string logtally() const { return prefix() + logtallyFile(); }
   std::string tallyclear() const { return prefix() + fileOf(TALLYCLEAR_FILE); }
+  std::string tallystats() const { return prefix() + fileOf(TALLYSTATS_FILE); }
 
  private:
   std::string fileOf(const char* built) const {
