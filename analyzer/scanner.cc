@@ -13,7 +13,6 @@
 #include "platform/failure.h"
 #include "textio/extended.h"
 #include "textio/float_store.h"
-#include "textio/number_reading.h"
 #include "textio/text_reader.h"
 
 namespace analyzer {
@@ -32,23 +31,15 @@ void addToSlot(StatTable& table, int slot, Extended amount) {
       textio::storeFloat(static_cast<Extended>(table.monthCount[slot]) + amount);
 }
 
-// A number in a log line never ends the run: text the number-reading rule
-// rejects ("Type mismatch" for ".5%") counts as no number at all.
-bool readLogNumber(std::string_view text, double& value) {
-  textio::NumberReading reading = textio::readNumberRule(text);
-  if (reading.error) return false;
-  value = reading.value;
-  return true;
-}
-
 // The three characters just before the first "with" of the line, as minutes.
 // Without a "with" that has three characters before it there are no minutes.
 void countMinutes(std::string_view line, StatTable& table, int slot) {
   std::size_t with = line.find(countedText(kTextWith));
   if (with == std::string_view::npos || with < 3) return;
-  double minutes;
-  if (!readLogNumber(line.substr(with - 3, 3), minutes)) return;
-  addToSlot(table, slot, static_cast<Extended>(minutes) / static_cast<Extended>(60.0));
+  int minutes = minutesBeforeWith(line.data() + with - 3);
+  if (minutes < 0) return;
+  addToSlot(table, slot,
+            static_cast<Extended>(static_cast<double>(minutes)) / static_cast<Extended>(60.0));
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ enum class Leftovers : std::uint8_t { Keep, Remove };
 std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
                                              Leftovers leftovers = Leftovers::Keep);
 
+// The same save of a file named by a host path (UTF-8 on Windows) rather
+// than a DOS one: no drive is dropped and no name is matched, but the path's
+// links are followed as a DOS path's are. For what a user names on a command
+// line.
+std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
+                                                 Leftovers leftovers = Leftovers::Keep);
+
 // Host paths below are POSIX ones; the Windows side has its own
 // (files_win32.h).
 //

@@ -302,7 +302,12 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
 
 std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
                                              Leftovers leftovers) {
-  std::string target = saveTarget(calls, dosPath);
+  return createHostOutputFile(calls, resolveDosPath(calls, dosPath), leftovers);
+}
+
+std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
+                                                 Leftovers leftovers) {
+  std::string target = followLinks(calls, hostPath);
   struct stat old;
   bool exists = checkWritableTarget(calls, target, old);
   if (leftovers == Leftovers::Remove) removeLeftoverTemporaries(calls, target);

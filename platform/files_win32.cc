@@ -292,9 +292,10 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
   return std::make_unique<HostInputFile>(calls, file, facts.size);
 }
 
-std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
-                                             Leftovers leftovers) {
-  std::wstring target = resolveWindowsPath(dosPath);
+namespace {
+
+std::unique_ptr<OutputFile> createOutputFileAt(SystemCalls& calls, const std::wstring& target,
+                                               Leftovers leftovers) {
   std::optional<std::uint32_t> old = checkWritableTarget(calls, target);
   if (leftovers == Leftovers::Remove) removeLeftoverTemporaries(calls, target);
 
@@ -312,6 +313,27 @@ std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_vie
   }
   return std::make_unique<HostOutputFile>(calls, file, target, temporary,
                                           replacementAttributes(old.value_or(0)), note);
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
+                                             Leftovers leftovers) {
+  return createOutputFileAt(calls, resolveWindowsPath(dosPath), leftovers);
+}
+
+std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
+                                                 Leftovers leftovers) {
+  if (namesWindowsDevice(hostPath)) raise(ErrorMessage::DeviceUnavailable);
+  int size = static_cast<int>(hostPath.size());
+  int wide = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, hostPath.data(), size, nullptr, 0);
+  if (wide <= 0) raise(ErrorMessage::BadFileName);
+  std::wstring target(static_cast<std::size_t>(wide), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, hostPath.data(), size, target.data(), wide);
+  for (wchar_t& c : target) {
+    if (c == L'/') c = L'\\';
+  }
+  return createOutputFileAt(calls, target, leftovers);
 }
 
 ErrorMessage dosMessageOf(unsigned long win32Error) {

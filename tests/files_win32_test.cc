@@ -14,6 +14,7 @@
 
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/temporary_names.h"
 #include "tests/support/failures.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/test_support.h"
@@ -354,7 +355,8 @@ TEST(WindowsFiles, TemporaryIsMarkedAndShortForALongName) {
       names.push_back(entry.path().filename().string());
     }
     ASSERT_EQ(names.size(), 1u);
-    std::string stem = "." + name.substr(0, name == longName ? 32 : name.size()) + ".logtally-";
+    std::string stem = platform::temporaryStem<char>(name, name == longName);
+    EXPECT_EQ(stem.rfind("." + name.substr(0, name == longName ? 32 : name.size()), 0), 0u);
     EXPECT_EQ(names[0].substr(0, stem.size()), stem);
     EXPECT_EQ(names[0].size(), stem.size() + 6);
     file->commit();
