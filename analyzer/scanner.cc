@@ -9,6 +9,7 @@
 #include "analyzer/line_matcher.h"
 #include "analyzer/line_rules.h"
 #include "analyzer/progress_display.h"
+#include "analyzer/reader_lines.h"
 #include "analyzer/step_labels.h"
 #include "platform/failure.h"
 #include "textio/extended.h"
@@ -86,47 +87,30 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
   // its counts are all in the table once matching is finished.
   auto matcher = std::make_unique<LineMatcher>();
   startMatching(*matcher, table);
-  atStep(kLogScanStep, [&] {
-    while (!reader.atEnd()) {
-      // Most lines are found and counted where the reader has them, many at
-      // a time; a line that runs past the reader's buffer or holds a
-      // character 0 or 26 goes on its own, piece by piece.
-      std::size_t used = matchBufferedLines(*matcher, reader.bufferedText(LineMatcher::kStretch));
-      if (used > 0) {
-        reader.skipLines(used);
-        // The display only moves forward: when neither the first nor the
-        // last of these lines changes it, none of them does.
-        std::uint64_t after = addRead(bytesRead, matcher->bufferedLength);
-        if (progressUnchanged(display, bytesRead, totalLength) &&
-            progressUnchanged(display, after, totalLength)) {
-          bytesRead = after;
-          continue;
-        }
-        for (int line = 0; line < matcher->bufferedLines; ++line) {
-          bytesRead = addRead(bytesRead, matcher->lineLengths[line]);
-          if (!progressUnchanged(display, bytesRead, totalLength)) {
-            atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
-          }
-        }
-        continue;
-      }
-      textio::LinePiece piece = reader.readLinePiece();
-      if (piece.endsLine) {
-        matchLine(*matcher, piece.text);
-      } else {
-        startLine(*matcher);
-        matchLinePiece(*matcher, piece.text);
-        while (!piece.endsLine) {
-          piece = reader.readLinePiece();
-          matchLinePiece(*matcher, piece.text);
-        }
-        endLine(*matcher);
-      }
-      bytesRead = addRead(bytesRead, matcher->lineLength);
+  // The display only moves forward: when neither the first nor the last
+  // lines of a stretch changes it, none of them does.
+  auto afterStretch = [&] {
+    std::uint64_t after = addRead(bytesRead, matcher->bufferedLength);
+    if (progressUnchanged(display, bytesRead, totalLength) &&
+        progressUnchanged(display, after, totalLength)) {
+      bytesRead = after;
+      return;
+    }
+    for (int line = 0; line < matcher->bufferedLines; ++line) {
+      bytesRead = addRead(bytesRead, matcher->lineLengths[line]);
       if (!progressUnchanged(display, bytesRead, totalLength)) {
         atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
       }
     }
+  };
+  auto afterLine = [&] {
+    bytesRead = addRead(bytesRead, matcher->lineLength);
+    if (!progressUnchanged(display, bytesRead, totalLength)) {
+      atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
+    }
+  };
+  atStep(kLogScanStep, [&] {
+    matchReaderLines(*matcher, reader, afterStretch, afterLine);
     finishMatching(*matcher);
   });
   // Line ends were not counted: the last update brings the bar to full.

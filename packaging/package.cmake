@@ -10,6 +10,7 @@ set(packaged_programs
   logtally
   tallyclear
   bulletinview
+  tallystats
 )
 install(TARGETS ${packaged_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -68,7 +69,8 @@ in a statistics file and writes a three-screen statistics bulletin in the BBS
 host's display-code language (code page 437) for callers to read.
 
 tallyclear writes a statistics file in which every counter is 0. bulletinview
-shows a bulletin file as callers see it, on a terminal or as an HTML page.")
+shows a bulletin file as callers see it, on a terminal or as an HTML page.
+tallystats prints the statistics as JSON, CSV or monitoring metrics.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)

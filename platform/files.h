@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ class InputFile {
   virtual std::size_t read(char* buffer, std::size_t count) = 0;
   // The size of the file in bytes when it was opened.
   virtual std::uint64_t size() const = 0;
+  // When the file was last written, in seconds since 1970-01-01 UTC, as the
+  // host told it when the file was opened; nothing for a file that has no
+  // such time (one in memory).
+  virtual std::optional<std::int64_t> modificationTime() const { return std::nullopt; }
 };
 
 class OutputFile {

@@ -39,8 +39,8 @@ constexpr std::uint32_t kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SH
 
 class HostInputFile final : public InputFile {
  public:
-  HostInputFile(SystemCalls& calls, Handle file, std::uint64_t size)
-      : calls_(calls), file_(file), size_(size) {}
+  HostInputFile(SystemCalls& calls, Handle file, std::uint64_t size, std::int64_t modified)
+      : calls_(calls), file_(file), size_(size), modified_(modified) {}
   ~HostInputFile() override { calls_.closeHandle(file_); }
   HostInputFile(const HostInputFile&) = delete;
   HostInputFile& operator=(const HostInputFile&) = delete;
@@ -59,12 +59,21 @@ class HostInputFile final : public InputFile {
     return done;
   }
   std::uint64_t size() const override { return size_; }
+  std::optional<std::int64_t> modificationTime() const override { return modified_; }
 
  private:
   SystemCalls& calls_;
   Handle file_;
   std::uint64_t size_;
+  std::int64_t modified_;
 };
+
+// A FILETIME (100 ns steps since 1601-01-01 UTC) in whole seconds since 1970.
+std::int64_t unixSecondsOf(std::uint64_t fileTime) {
+  constexpr std::int64_t kStepsPerSecond = 10'000'000;
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+  return static_cast<std::int64_t>(fileTime / kStepsPerSecond) - kSecondsFrom1601To1970;
+}
 
 // The UTF-8 form of a Windows path, as the interruption record keeps paths.
 std::string utf8Of(const std::wstring& path) {
@@ -289,7 +298,8 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
     calls.closeHandle(file);
     raise(facts.onDisk ? ErrorMessage::PathFileAccessError : ErrorMessage::DeviceUnavailable);
   }
-  return std::make_unique<HostInputFile>(calls, file, facts.size);
+  return std::make_unique<HostInputFile>(calls, file, facts.size,
+                                         unixSecondsOf(facts.lastWriteTime));
 }
 
 namespace {

@@ -106,7 +106,9 @@ struct MatcherRun {
 // As the scan does it, reading a file that gives at most step bytes at a
 // time, so that the reader's buffer ends anywhere: lines straight from the
 // buffer where they lie whole in it, the others in the pieces the reader
-// hands out (a line in one piece through matchLine).
+// hands out (a line in one piece through matchLine). Written out here, not
+// taken from analyzer/reader_lines.h, so that the scan's loop is not
+// checked against itself.
 MatcherRun runMatcher(const std::string& bytes, StatTable table, std::size_t step,
                       SearchKernel kernel) {
   textio::TextReader reader = trickleReader(bytes, step);
@@ -164,7 +166,8 @@ TEST_P(LineMatcher, AgreesWithCountLineOnGeneratedLogs) {
           EXPECT_GT(want.monthCount[slot], 0) << what << ": slot " << slot;
         }
       }
-      ASSERT_TRUE(testing_support::sameTable(countWithMatcher(log, StatTable{}, 1 << 20, kernel), want))
+      ASSERT_TRUE(
+          testing_support::sameTable(countWithMatcher(log, StatTable{}, 1 << 20, kernel), want))
           << what;
       ASSERT_TRUE(testing_support::sameTable(countWithMatcher(log, awkwardStart(), 1 << 20, kernel),
                                              countWithReference(log, awkwardStart())))
@@ -244,8 +247,8 @@ TEST_P(LineMatcher, FindsEveryCountedTextWhereverItStands) {
     StatTable want = countWithReference(log, StatTable{});
     ASSERT_GT(want.monthCount[row.slot], 0) << what << " counts nothing in its slot";
     for (std::size_t step : {61u, 1u << 20}) {
-      ASSERT_TRUE(testing_support::sameTable(countWithMatcher(log, StatTable{}, step, GetParam()),
-                                             want))
+      ASSERT_TRUE(
+          testing_support::sameTable(countWithMatcher(log, StatTable{}, step, GetParam()), want))
           << what << ", buffer of " << step;
     }
   }
@@ -387,9 +390,8 @@ TEST_P(LineMatcher, AgreesWithCountLineOnEveryLineStart) {
     const std::string what = "lines beginning with character " + std::to_string(first);
     StatTable fromReader = countWithReference(log, awkwardStart());
     for (std::size_t step : {509u, 1u << 20}) {
-      ASSERT_TRUE(
-          testing_support::sameTable(countWithMatcher(log, awkwardStart(), step, GetParam()),
-                                     fromReader))
+      ASSERT_TRUE(testing_support::sameTable(
+          countWithMatcher(log, awkwardStart(), step, GetParam()), fromReader))
           << what << ", read in pieces of " << step;
     }
     StatTable lineByLine = awkwardStart();
