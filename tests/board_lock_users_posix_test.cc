@@ -268,7 +268,7 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
       {"a root board", [](const ScratchDirectory&) {}, false},
       {"a bulletin linked by a member to a root file",
        [](const ScratchDirectory& dir) {
-         ::chown(dir.pathOf("srv/board").c_str(), 0, kGroup);
+         EXPECT_EQ(::chown(dir.pathOf("srv/board").c_str(), 0, kGroup), 0);
          ::chmod(dir.pathOf("srv/board").c_str(), 02775);
          std::filesystem::remove(dir.pathOf("srv/board/BULLETIN.BBS"));
          std::string plant = asUser(kMember, kGroup) + "ln -s " + dir.pathOf("victim") + " " +
@@ -278,13 +278,13 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
        true},
       {"a group-writable directory above the board",
        [](const ScratchDirectory& dir) {
-         ::chown(dir.pathOf("srv").c_str(), 0, kGroup);
+         EXPECT_EQ(::chown(dir.pathOf("srv").c_str(), 0, kGroup), 0);
          ::chmod(dir.pathOf("srv").c_str(), 0775);
        },
        true},
       {"a configuration a member can edit",
        [](const ScratchDirectory& dir) {
-         ::chown(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0, kGroup);
+         EXPECT_EQ(::chown(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0, kGroup), 0);
          ::chmod(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0664);
        },
        true},
@@ -293,7 +293,7 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
          dir.write("srv/real/STATS.DAT", stats(3));
          std::filesystem::remove(dir.pathOf("srv/board/STATS.DAT"));
          std::filesystem::create_symlink("../real/STATS.DAT", dir.pathOf("srv/board/STATS.DAT"));
-         ::lchown(dir.pathOf("srv/board/STATS.DAT").c_str(), kMember, kGroup);
+         EXPECT_EQ(::lchown(dir.pathOf("srv/board/STATS.DAT").c_str(), kMember, kGroup), 0);
        },
        true},
       {"a world-writable sticky directory above a root board",
