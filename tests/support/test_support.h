@@ -36,6 +36,7 @@
 #include "platform/host.h"
 #include "platform/screen.h"
 #include "platform/system_calls.h"
+#include "platform/temporary_names.h"
 
 namespace testing_support {
 
@@ -89,11 +90,14 @@ class ScratchDirectory {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
   // Names in the directory, for checking that no temporary was left behind.
-  // Sorted, one name a line.
+  // Sorted, one name a line. The board lock's file, which a run keeps, is
+  // left out; a test of it looks for it by name.
   std::string listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      std::string name = entry.path().filename().string();
+      if (!name.ends_with(platform::kLockFileSuffix)) names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) text += name + "\n";
