@@ -414,8 +414,8 @@ TEST_P(InterruptedUnderWine, RemovesItsTemporaryKeepsOldFiles) {
   std::map<std::string, std::string> after = filesOf(copy);
   std::vector<std::string> names;
   for (const auto& [name, bytes] : after) names.push_back(name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"ACTIVITY.LOG", "BULLETIN.BBS", "STATCFG.ZOV", "STATS.DAT"}))
+  EXPECT_EQ(names, (std::vector<std::string>{".STATS.DAT.logtally.lock", "ACTIVITY.LOG",
+                                             "BULLETIN.BBS", "STATCFG.ZOV", "STATS.DAT"}))
       << "a temporary was left behind";
   EXPECT_EQ(after["STATS.DAT"], oldStats);
   EXPECT_EQ(after["BULLETIN.BBS"] != "old bulletin\r\n", c.newBulletin);
