@@ -222,7 +222,8 @@ TEST_F(OutputFile, TemporaryCarriesTheMarkerAndALongNameGetsTheShortForm) {
   };
   const Case cases[] = {
       {"STATS.DAT", ".STATS.DAT.logtally-"},
-      {longName, "." + longName.substr(0, 32) + ".logtally-"},
+      // 32-bit FNV-1a of the whole name, worked out apart from the code.
+      {longName, "." + longName.substr(0, 32) + "~d8de6a25.logtally-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stem);

@@ -357,6 +357,7 @@ TEST(WindowsFiles, TemporaryIsMarkedAndShortForALongName) {
     }
     ASSERT_EQ(names.size(), 1u);
     std::string stem = platform::temporaryStem<char>(name, name == longName);
+    EXPECT_EQ(stem.rfind("." + name.substr(0, name == longName ? 32 : name.size()), 0), 0u);
     EXPECT_EQ(names[0].substr(0, stem.size()), stem);
     EXPECT_EQ(names[0].size(), stem.size() + 6);
     file->commit();
