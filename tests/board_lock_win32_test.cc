@@ -82,8 +82,9 @@ class OtherRunsLock {
   bool held_ = false;
 };
 
-// True when another run could take the board lock now.
+// True when another run could take the board lock now; no lock file is made.
 bool boardLockIsFree(const std::wstring& path) {
+  if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
   OtherRunsLock probe(path);
   return probe.held();
 }
@@ -102,9 +103,9 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   const HeldCase& c = GetParam();
   ScratchDirectory dir;
   makeOldBoard(dir);
-  std::string listing = dir.listing();
   OtherRunsLock other(lockPath(), c.holder);
   ASSERT_TRUE(other.held());
+  std::string listing = dir.listing();
 
   TestHost test;
   test.host.boardLockWait = std::chrono::milliseconds(0);
