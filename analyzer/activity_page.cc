@@ -4,10 +4,12 @@
 // share of error-correcting connections; it ends in "@PAUSE@". The second
 // shows calls by hour in two columns split at column 40. The page ends the
 // bulletin file with its legend line.
+#include "analyzer/activity_page.h"
+
 #include <string>
 
-#include "analyzer/bulletin.h"
 #include "analyzer/bulletin_text.h"
+#include "analyzer/share_bars.h"
 #include "board/slots.h"
 #include "textio/float_store.h"
 #include "textio/template.h"

@@ -136,6 +136,28 @@ constexpr bool rowsInOrder() {
 }
 static_assert(rowsInOrder(), "a row stands where its CountedText says");
 
+// The slots a text may count into: the scan's own, below board::kFirstSpareSlot,
+// and the spare ones up to board::kLastSpareSlot; never board::kCallsSlot, which
+// the run fills with the call total after the scan. A slot outside the table
+// would be written into whatever lies beside its arrays.
+constexpr bool slotsInTable() {
+  for (const CountedTextRule& row : kCountedTexts) {
+    if (row.slot < 1 || row.slot > board::kLastSpareSlot) return false;
+  }
+  return true;
+}
+static_assert(slotsInTable(), "a counted text's slot lies in 1 to board::kSlotCount");
+
+constexpr bool callTotalNeverCounted() {
+  for (const CountedTextRule& row : kCountedTexts) {
+    if (row.slot == board::kCallsSlot) return false;
+  }
+  return true;
+}
+static_assert(callTotalNeverCounted(),
+              "board::kCallsSlot holds the call total: a counted text takes a spare slot "
+              "(board::kFirstSpareSlot to board::kLastSpareSlot) instead");
+
 constexpr std::string_view countedText(CountedText text) { return kCountedTexts[text].text; }
 
 // Whether a text is that of a keyword test: all but the end of the minutes,

@@ -1,4 +1,20 @@
 // The counted texts' fingerprints, for the matcher's searches alone.
+//
+// Adding a counted text. Give it a CountedText and a row in kCountedTexts
+// (analyzer/counted_texts.h), with a slot from board::kFirstSpareSlot to
+// board::kLastSpareSlot unless it adds to a slot that is already counted,
+// and a row here in kFingerprints, at the same place in the table. Its
+// fingerprint is any three of its characters, at a place that leaves no
+// other text with the same three (in each search). Its group may be any
+// but the hour mark's: below kHourMarkGroup for the AVX2 search, below
+// kPortableHourMarkGroup for the 16-byte one. The groups decide only how
+// often a position is a candidate and so the speed, never what is counted:
+// a group whose other texts share characters with the new one at their
+// places lets fewer ordinary characters through. Time it with bench/run.
+// The hash multipliers are searched for by the compiler; if none is found,
+// move a fingerprint. Every rule here is checked when the matcher is
+// compiled: a slip fails the build with a message that names it.
+//
 // Implementation details. Every counted text has a three-character
 // fingerprint, a run of three characters taken from somewhere inside it, and
 // belongs to a group of texts. A block search marks every position where the
@@ -39,6 +55,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "analyzer/counted_texts.h"
@@ -48,6 +65,10 @@ namespace analyzer::detail {
 
 // Keys and whole-text comparisons read several characters as one word.
 static_assert(std::endian::native == std::endian::little, "words are read first character lowest");
+
+// Each line's texts, found or known, are one bit each of a 64-bit set.
+static_assert(kCountedTextCount <= std::numeric_limits<std::uint64_t>::digits,
+              "more counted texts than a line's set of texts has bits");
 
 // "] -" has a group of its own in both searches. Its three characters are one
 // at each place, so the group's test passes exactly where "] -" stands: the
@@ -168,9 +189,12 @@ inline constexpr std::array<TextRule, kCountedTextCount> kRules = [] {
   std::array<TextRule, kCountedTextCount> rules{};
   for (int text = 0; text < kCountedTextCount; ++text) {
     const CountedTextRule& row = kCountedTexts[text];
-    rules[text] = {row.text, row.rule == CountingRule::Plain ? row.slot : 0,
-                   kFingerprints[text].place, kFingerprints[text].group,
-                   kFingerprints[text].portablePlace, kFingerprints[text].portableGroup};
+    rules[text] = {row.text,
+                   row.rule == CountingRule::Plain ? row.slot : 0,
+                   kFingerprints[text].place,
+                   kFingerprints[text].group,
+                   kFingerprints[text].portablePlace,
+                   kFingerprints[text].portableGroup};
   }
   return rules;
 }();
@@ -180,6 +204,13 @@ inline constexpr int kLongestText = [] {
   for (const TextRule& rule : kRules) longest = std::max(longest, rule.text.size());
   return static_cast<int>(longest);
 }();
+
+// A hash slot holds its text as kComparedWords words of 8 characters, the
+// whole-text comparison of the candidate check.
+inline constexpr int kComparedWords = 3;
+inline constexpr int kComparedLength = 8 * kComparedWords;
+static_assert(kLongestText <= kComparedLength,
+              "a counted text is longer than a hash slot's words (kComparedLength characters)");
 
 constexpr std::uint32_t fingerprintKey(std::string_view text, int offset) {
   return std::uint32_t{static_cast<unsigned char>(text[offset])} |
@@ -244,8 +275,8 @@ static_assert(textsHoldNoZero(), "a character 0 closes a line in the batch");
 // those in kPortableFloorPlaces by their floor; an untested place has the
 // mask 0 and the floor 0.
 inline constexpr int kPortableGroups = 6;
-inline constexpr std::array<std::uint8_t, kPortableGroups> kPortablePlaces = {
-    0b011, 0b101, 0b011, 0b110, 0b001, 0b111};
+inline constexpr std::array<std::uint8_t, kPortableGroups> kPortablePlaces = {0b011, 0b101, 0b011,
+                                                                              0b110, 0b001, 0b111};
 inline constexpr std::array<std::uint8_t, kPortableGroups> kPortableFloorPlaces = {
     0b000, 0b000, 0b000, 0b000, 0b010, 0b000};
 
@@ -325,10 +356,12 @@ static_assert(everyPortableGroupTests(),
 // over-long reads safe). Empty slots hold a key no three characters can have.
 inline constexpr int kHashBits = 7;
 inline constexpr std::uint32_t kNoKey = 0xFFFFFFFFu;
-// The vector searches compare a candidate's text in a 32-character window
-// that starts this many characters before the candidate, whatever the
-// fingerprint's place in the text: the window's address needs nothing from
-// the slot.
+// The vector searches compare a candidate's text in a window of
+// kWindowLength characters (one AVX2 vector, two 16-byte ones, a bit each in
+// HashSlot::byteMask) that starts kWindowBefore characters before the
+// candidate, whatever the fingerprint's place in the text: the window's
+// address needs nothing from the slot.
+inline constexpr int kWindowLength = 32;
 inline constexpr int kWindowBefore = 12;
 
 struct alignas(64) HashSlot {
@@ -337,8 +370,8 @@ struct alignas(64) HashSlot {
   std::uint8_t countSlot = 0;  // 0 for the texts with rules of their own
   std::uint8_t fingerprint = 0;
   std::uint32_t byteMask = 0;  // the text's places in the comparison window
-  std::array<std::uint64_t, 3> word{};
-  std::array<std::uint64_t, 3> mask{};
+  std::array<std::uint64_t, kComparedWords> word{};
+  std::array<std::uint64_t, kComparedWords> mask{};
 };
 
 struct FingerprintHash {
@@ -356,12 +389,47 @@ constexpr std::uint32_t hashSlot(std::uint32_t key, std::uint32_t multiplier) {
 // TextRule::portableFingerprint.
 using FingerprintPlace = int TextRule::*;
 
-// For each search, the first odd multiplier from 0x9E3779B1 on that puts no
-// two of its fingerprints in one slot, found by trying them in turn; a change
-// of the fingerprints calls for a new one (hashWithoutClash says whether it
-// still holds).
-inline constexpr std::uint32_t kHashMultiplier = 0x9E378BA7u;
-inline constexpr std::uint32_t kPortableHashMultiplier = 0x9E377B21u;
+// Each search's multiplier is the first odd one from kFirstMultiplier (2 to
+// the 32 over the golden ratio) on that puts no two of its fingerprints in
+// one slot; the compiler tries at most kMultiplierTries of them. A clash
+// ends a try within a few fingerprints, so that even all the tries stay
+// inside the steps a compiler allows one constant evaluation (Clang's
+// -fconstexpr-steps, 1,048,576 unless raised): the 2,300 tries of today's
+// AVX2 fingerprints take about 290,000.
+inline constexpr std::uint32_t kFirstMultiplier = 0x9E3779B1u;
+inline constexpr int kMultiplierTries = 4096;
+
+constexpr std::uint32_t findHashMultiplier(FingerprintPlace place) {
+  // Plain arrays: each std::array access is a call, and a call costs the
+  // constant evaluation steps that the tries need.
+  std::uint32_t keys[kCountedTextCount] = {};
+  for (int text = 0; text < kCountedTextCount; ++text) {
+    keys[text] = fingerprintKey(kRules[text].text, kRules[text].*place);
+  }
+  constexpr int kWordBits = std::numeric_limits<std::uint64_t>::digits;
+  static_assert((1 << kHashBits) % kWordBits == 0);
+  for (int tried = 0; tried < kMultiplierTries; ++tried) {
+    const std::uint32_t multiplier = kFirstMultiplier + 2u * static_cast<std::uint32_t>(tried);
+    std::uint64_t taken[(1 << kHashBits) / kWordBits] = {};
+    int placed = 0;
+    while (placed < kCountedTextCount) {
+      const std::uint32_t slot = hashSlot(keys[placed], multiplier);
+      const std::uint64_t bit = std::uint64_t{1} << (slot % kWordBits);
+      if (taken[slot / kWordBits] & bit) break;
+      taken[slot / kWordBits] |= bit;
+      ++placed;
+    }
+    if (placed == kCountedTextCount) return multiplier;
+  }
+  return 0;
+}
+
+inline constexpr std::uint32_t kHashMultiplier = findHashMultiplier(&TextRule::fingerprint);
+inline constexpr std::uint32_t kPortableHashMultiplier =
+    findHashMultiplier(&TextRule::portableFingerprint);
+static_assert(kHashMultiplier != 0 && kPortableHashMultiplier != 0,
+              "no multiplier of those tried (kMultiplierTries) gives each fingerprint a hash slot "
+              "of its own: move a fingerprint to another place in its text");
 
 constexpr bool hashWithoutClash(std::uint32_t multiplier, FingerprintPlace place) {
   std::array<bool, 1 << kHashBits> taken{};
@@ -400,7 +468,8 @@ constexpr FingerprintHash makeFingerprintHash(std::uint32_t multiplier, Fingerpr
   for (HashSlot& slot : hash.slots) {
     if (slot.key == kNoKey) slot.byteMask = std::uint32_t{1} << kWindowBefore;
   }
-  for (std::size_t slot = 0; slot < hash.keys.size(); ++slot) hash.keys[slot] = hash.slots[slot].key;
+  for (std::size_t slot = 0; slot < hash.keys.size(); ++slot)
+    hash.keys[slot] = hash.slots[slot].key;
   return hash;
 }
 
@@ -408,7 +477,7 @@ constexpr FingerprintHash makeFingerprintHash(std::uint32_t multiplier, Fingerpr
 // two vector steps; apart from the slots, as only the vector searches need
 // them, but as far apart, so that one scaled index finds both.
 struct alignas(64) TextWindow {
-  std::array<unsigned char, 32> bytes{};
+  std::array<unsigned char, kWindowLength> bytes{};
 };
 
 using TextWindows = std::array<TextWindow, 1 << kHashBits>;
@@ -458,7 +527,7 @@ static_assert(hourMarkHasItsGroupAlone(), "the hour mark's group bit must be an 
 constexpr bool textsFitTheirWindows(FingerprintPlace place) {
   for (const TextRule& rule : kRules) {
     if (rule.*place > kWindowBefore ||
-        kWindowBefore - rule.*place + static_cast<int>(rule.text.size()) > 32) {
+        kWindowBefore - rule.*place + static_cast<int>(rule.text.size()) > kWindowLength) {
       return false;
     }
   }

@@ -9,6 +9,7 @@
 // together with the end of the one before, so a text split between them is
 // still seen. Lines that lie whole in the reader's buffer need not be fed at
 // all: matchBufferedLines finds and counts them there, many at a time.
+// analyzer/reader_lines.h feeds a reader's lines the way the scan does.
 //
 // A run: startMatching; then the lines in the log's order, each through
 // startLine, matchLinePiece (any number of times) and endLine, or through

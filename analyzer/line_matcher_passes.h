@@ -109,12 +109,14 @@ struct MatcherState {
   std::array<std::uint32_t, kStretch> lineLengths{};
 };
 
-// A text that ends in a part may begin up to 17 characters into what the
-// part before left, and a "with" found there needs the three before it.
+// A text that ends in a part may begin up to kLongestText - 1 characters
+// into what the part before left, and a "with" found there needs the three
+// before it.
 static_assert(MatcherState::kKeep >= kLongestText - 1 && MatcherState::kKeep >= 3 + 3,
               "a long line keeps too little of one part to see a text split between parts");
 static_assert(MatcherState::kFront >= kLongestText, "the comparison reads before the batch");
-static_assert(MatcherState::kSlack >= 24 + 34, "the comparison and block reads need more slack");
+static_assert(MatcherState::kSlack >= kComparedLength + 34,
+              "the comparison and block reads need more slack");
 
 // The kernels' entry points: the batch's search and a stretch's whole
 // matching, each compiled with its kernel's instructions. The AVX2 ones
@@ -240,7 +242,8 @@ inline void checkCandidates(MatcherState& state, List& list, const unsigned char
     int line = lineOf(position);
     std::uint32_t key = loadKey(data + position);
     const HashSlot& slot = hash.slots[hashSlot(key, hash.multiplier)];
-    // At most 17 characters before the batch: the front zeros, which never match.
+    // Less than kLongestText characters before the batch (MatcherState::kFront
+    // zeros are there), which never match.
     const unsigned char* at = data + position - slot.fingerprint;
     std::uint64_t difference = ((loadWord(at) ^ slot.word[0]) & slot.mask[0]) |
                                ((loadWord(at + 8) ^ slot.word[1]) & slot.mask[1]) |
@@ -437,7 +440,8 @@ inline void searchStretch(const Kernel& kernel, const unsigned char* data, int l
     for (int block = 0; block < blocks; ++block) {
       auto [candidates, count] = search.blockCandidates[block];
       appendCountedPositions<Kernel, Kernel::kCandidatesAhead>(
-          search.candidates + carry.candidateCount, 64 * block, candidates, static_cast<int>(count));
+          search.candidates + carry.candidateCount, 64 * block, candidates,
+          static_cast<int>(count));
       carry.candidateCount += static_cast<int>(count);
     }
   } else {
@@ -674,9 +678,12 @@ inline std::size_t matchStretch(LineMatcher& matcher, std::string_view text) {
   MatcherState& state = *matcher.state;
   auto data = reinterpret_cast<const unsigned char*>(text.data());
   int limit = static_cast<int>(std::min<std::size_t>(text.size(), LineMatcher::kStretch));
-  StretchSearch search{state.lineEnds.data(), state.stretchCandidates.data(),
-                       state.stretchEnds.data(), state.stretchHours.data(),
-                       state.stretchLine.data(), state.stretchCandidateMarks.data(),
+  StretchSearch search{state.lineEnds.data(),
+                       state.stretchCandidates.data(),
+                       state.stretchEnds.data(),
+                       state.stretchHours.data(),
+                       state.stretchLine.data(),
+                       state.stretchCandidateMarks.data(),
                        state.stretchCandidateSlots.data()};
   searchStretch(kernel, data, limit, search);
   if (search.lines == 0) return 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "textio/number_reading.h"
+
 namespace analyzer {
 
 using textio::Extended;

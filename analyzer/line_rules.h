@@ -15,7 +15,6 @@
 #include "board/slots.h"
 #include "textio/extended.h"
 #include "textio/float_store.h"
-#include "textio/number_reading.h"
 
 namespace analyzer {
 
@@ -62,37 +61,37 @@ inline int hourSlotOf(HourCache& cache, std::uint16_t start) {
 // The hours of 0 to 99 minutes, as Extended(minutes) / 60 gives them.
 extern const std::array<textio::Extended, 100> kHoursOfMinutes;
 
-// The number-reading rule on a few characters. Digits and blanks alone, by far
-// the usual case, read as the digits' decimal value (blanks are ignored
-// anywhere), worked out without a branch on which they are; anything else
-// goes to the rule itself.
-template <int count>
-textio::NumberReading readSmallNumber(const char* chars) {
-  unsigned value = 0;
-  bool plain = true;
-  for (int i = 0; i < count; ++i) {
-    unsigned digit = static_cast<unsigned char>(chars[i]) - unsigned{'0'};
-    bool isDigit = digit < 10;
-    plain &= isDigit || chars[i] == ' ';
-    // value * 10 + digit for a digit, value for a blank: arithmetic, not a
-    // branch, as the blanks fall anywhere.
-    unsigned digitPlaces = isDigit;
-    value = value * (1 + 9 * digitPlaces) + digit * digitPlaces;
+// The minutes rule's reading of the three characters before a line's first
+// "with": they count only when they are digits and blanks with at least one
+// digit, as a host writes a session's minutes, and then read by the number
+// rule (blanks ignored: " 45" is 45, "1 2" is 12). Anything else - a sign, a
+// point, an exponent, "&H", a suffix, a tab, a letter - lets a caller who
+// picks a name ending in it add any amount, or subtract, so it gives -1: no
+// minutes. So a line adds 0 to 999 minutes, never more, never less.
+constexpr int minutesBeforeWith(const char* chars) {
+  int value = 0;
+  bool digit = false;
+  for (int i = 0; i < 3; ++i) {
+    char c = chars[i];
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      digit = true;
+    } else if (c != ' ') {
+      return -1;
+    }
   }
-  if (!plain) return textio::readNumberRule(std::string_view(chars, count));
-  return {static_cast<double>(value), std::nullopt};
+  return digit ? value : -1;
 }
 
-// The minutes rule: hours plus the three characters before a line's first
-// "with" read as minutes, in hours; characters the rule rejects add nothing.
+// The minutes rule as the matcher adds it: hours plus the minutes before a
+// line's first "with", in hours; no minutes add nothing.
 inline float addMinutes(float hours, const char* beforeWith) {
   using textio::Extended;
-  textio::NumberReading minutes = readSmallNumber<3>(beforeWith);
-  if (minutes.error) return hours;
-  bool inTable = minutes.value >= 0 && minutes.value < 100 &&
-                 minutes.value == static_cast<double>(static_cast<int>(minutes.value));
-  Extended added = inTable ? kHoursOfMinutes[static_cast<int>(minutes.value)]
-                           : Extended{minutes.value} / Extended{60.0};
+  int minutes = minutesBeforeWith(beforeWith);
+  if (minutes < 0) return hours;
+  Extended added = minutes < static_cast<int>(kHoursOfMinutes.size())
+                       ? kHoursOfMinutes[static_cast<std::size_t>(minutes)]
+                       : Extended{static_cast<double>(minutes)} / Extended{60.0};
   return textio::storeFloat(Extended{hours} + added);
 }
 

@@ -1,10 +1,11 @@
 #include "analyzer/run.h"
 
-#include "analyzer/bulletin.h"
+#include "analyzer/activity_page.h"
 #include "analyzer/progress_display.h"
 #include "analyzer/scanner.h"
 #include "analyzer/stat_table.h"
 #include "analyzer/step_labels.h"
+#include "analyzer/summary_page.h"
 #include "board/names.h"
 #include "platform/board_lock.h"
 #include "platform/failure.h"

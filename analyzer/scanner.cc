@@ -9,11 +9,11 @@
 #include "analyzer/line_matcher.h"
 #include "analyzer/line_rules.h"
 #include "analyzer/progress_display.h"
+#include "analyzer/reader_lines.h"
 #include "analyzer/step_labels.h"
 #include "platform/failure.h"
 #include "textio/extended.h"
 #include "textio/float_store.h"
-#include "textio/number_reading.h"
 #include "textio/text_reader.h"
 
 namespace analyzer {
@@ -32,23 +32,15 @@ void addToSlot(StatTable& table, int slot, Extended amount) {
       textio::storeFloat(static_cast<Extended>(table.monthCount[slot]) + amount);
 }
 
-// A number in a log line never ends the run: text the number-reading rule
-// rejects ("Type mismatch" for ".5%") counts as no number at all.
-bool readLogNumber(std::string_view text, double& value) {
-  textio::NumberReading reading = textio::readNumberRule(text);
-  if (reading.error) return false;
-  value = reading.value;
-  return true;
-}
-
 // The three characters just before the first "with" of the line, as minutes.
 // Without a "with" that has three characters before it there are no minutes.
 void countMinutes(std::string_view line, StatTable& table, int slot) {
   std::size_t with = line.find(countedText(kTextWith));
   if (with == std::string_view::npos || with < 3) return;
-  double minutes;
-  if (!readLogNumber(line.substr(with - 3, 3), minutes)) return;
-  addToSlot(table, slot, static_cast<Extended>(minutes) / static_cast<Extended>(60.0));
+  int minutes = minutesBeforeWith(line.data() + with - 3);
+  if (minutes < 0) return;
+  addToSlot(table, slot,
+            static_cast<Extended>(static_cast<double>(minutes)) / static_cast<Extended>(60.0));
 }
 
 }  // namespace
@@ -95,47 +87,30 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
   // its counts are all in the table once matching is finished.
   auto matcher = std::make_unique<LineMatcher>();
   startMatching(*matcher, table);
-  atStep(kLogScanStep, [&] {
-    while (!reader.atEnd()) {
-      // Most lines are found and counted where the reader has them, many at
-      // a time; a line that runs past the reader's buffer or holds a
-      // character 0 or 26 goes on its own, piece by piece.
-      std::size_t used = matchBufferedLines(*matcher, reader.bufferedText(LineMatcher::kStretch));
-      if (used > 0) {
-        reader.skipLines(used);
-        // The display only moves forward: when neither the first nor the
-        // last of these lines changes it, none of them does.
-        std::uint64_t after = addRead(bytesRead, matcher->bufferedLength);
-        if (progressUnchanged(display, bytesRead, totalLength) &&
-            progressUnchanged(display, after, totalLength)) {
-          bytesRead = after;
-          continue;
-        }
-        for (int line = 0; line < matcher->bufferedLines; ++line) {
-          bytesRead = addRead(bytesRead, matcher->lineLengths[line]);
-          if (!progressUnchanged(display, bytesRead, totalLength)) {
-            atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
-          }
-        }
-        continue;
-      }
-      textio::LinePiece piece = reader.readLinePiece();
-      if (piece.endsLine) {
-        matchLine(*matcher, piece.text);
-      } else {
-        startLine(*matcher);
-        matchLinePiece(*matcher, piece.text);
-        while (!piece.endsLine) {
-          piece = reader.readLinePiece();
-          matchLinePiece(*matcher, piece.text);
-        }
-        endLine(*matcher);
-      }
-      bytesRead = addRead(bytesRead, matcher->lineLength);
+  // The display only moves forward: when neither the first nor the last
+  // lines of a stretch changes it, none of them does.
+  auto afterStretch = [&] {
+    std::uint64_t after = addRead(bytesRead, matcher->bufferedLength);
+    if (progressUnchanged(display, bytesRead, totalLength) &&
+        progressUnchanged(display, after, totalLength)) {
+      bytesRead = after;
+      return;
+    }
+    for (int line = 0; line < matcher->bufferedLines; ++line) {
+      bytesRead = addRead(bytesRead, matcher->lineLengths[line]);
       if (!progressUnchanged(display, bytesRead, totalLength)) {
         atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
       }
     }
+  };
+  auto afterLine = [&] {
+    bytesRead = addRead(bytesRead, matcher->lineLength);
+    if (!progressUnchanged(display, bytesRead, totalLength)) {
+      atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
+    }
+  };
+  atStep(kLogScanStep, [&] {
+    matchReaderLines(*matcher, reader, afterStretch, afterLine);
     finishMatching(*matcher);
   });
   // Line ends were not counted: the last update brings the bar to full.

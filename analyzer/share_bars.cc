@@ -3,10 +3,11 @@
 // and the cells both shares cover, then "@05@" and the cells only m covers,
 // or "@02@" and the cells only y covers (in lower half blocks). The wide bar
 // has 66 cells to the whole group, the hour cell 28.
+#include "analyzer/share_bars.h"
+
 #include <cstdint>
 #include <string>
 
-#include "analyzer/bulletin.h"
 #include "analyzer/bulletin_text.h"
 #include "analyzer/step_labels.h"
 #include "platform/failure.h"

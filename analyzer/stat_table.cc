@@ -4,6 +4,7 @@
 
 #include "analyzer/progress_display.h"
 #include "analyzer/step_labels.h"
+#include "board/stat_table.h"
 #include "board/stats_file.h"
 #include "platform/failure.h"
 #include "textio/extended.h"
@@ -30,35 +31,6 @@ double dateField(const std::string& date, long start) {
 }
 
 }  // namespace
-
-StatTable loadStatTable(platform::SystemCalls& calls, std::string_view statsPath) {
-  textio::TextReader reader = textio::openForReading(calls, statsPath);
-  StatTable table;
-  for (int slot = 1; slot <= kSlotCount; ++slot) {
-    board::SlotCounts counts = board::readSlotLine(reader);
-    table.monthCount[slot] = counts.monthCount;
-    table.yearToDateCount[slot] = counts.yearToDateCount;
-  }
-  atStep(kLoadCloseStep, [&] { reader.close(); });
-  return table;
-}
-
-void takeCallTotal(StatTable& table) {
-  // One sum in extended precision, stored once.
-  Extended calls = 0;
-  for (int slot = board::kFirstSpeedSlot; slot <= board::kLastSpeedSlot; ++slot) {
-    calls += static_cast<Extended>(table.monthCount[slot]);
-  }
-  table.monthCount[board::kCallsSlot] = textio::storeFloat(calls);
-}
-
-StatTable makeBulletinCopy(const StatTable& table) {
-  StatTable copy = table;
-  for (int slot = 1; slot <= kSlotCount; ++slot) {
-    copy.yearToDateCount[slot] = sumOf(table.yearToDateCount[slot], table.monthCount[slot]);
-  }
-  return copy;
-}
 
 void saveStatTable(platform::Host& host, ProgressDisplay& display, const StatTable& table,
                    std::string_view statsPath, std::string_view saveMode) {

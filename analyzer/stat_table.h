@@ -1,33 +1,28 @@
-// The statistics table: 70 slots, each with a month count and a year-to-date
-// count kept as 32-bit floats (element 0 belongs to no slot). The slots'
-// names are in board/slots.h, the file's format in board/stats_file.h.
+// logtally's side of the statistics table: the load at its step labels and
+// the save with its roll-over. The table, its load, the call total and the
+// bulletin copy are board/stat_table.h's, shared with tallystats.
 #pragma once
 
-#include <array>
 #include <string_view>
 
+#include "analyzer/step_labels.h"
 #include "board/slots.h"
+#include "board/stat_table.h"
 #include "platform/host.h"
 
 namespace analyzer {
 
 using board::kSlotCount;
-
-struct StatTable {
-  std::array<float, kSlotCount + 1> monthCount{};
-  std::array<float, kSlotCount + 1> yearToDateCount{};
-};
+using board::makeBulletinCopy;
+using board::StatTable;
+using board::takeCallTotal;
 
 struct ProgressDisplay;
 
 // Reads 140 numbers, month then year to date for slots 1 to 70.
-StatTable loadStatTable(platform::SystemCalls& calls, std::string_view statsPath);
-
-// The month count of slot 25 becomes the sum of slots 1 to 6, in slot order.
-void takeCallTotal(StatTable& table);
-
-// A copy whose year-to-date counts include the month.
-StatTable makeBulletinCopy(const StatTable& table);
+inline StatTable loadStatTable(platform::SystemCalls& calls, std::string_view statsPath) {
+  return board::loadStatTable(calls, statsPath, kLoadCloseStep);
+}
 
 // Writes the statistics file by the "D" rule and the month and year roll-over,
 // showing the save step's status texts.

@@ -4,9 +4,10 @@
 // Right panel: the activity counters, the system use and the averages per
 // call. Column counts leave the host's display codes ("@0B@", "@CLS@", ...)
 // out; each templated line ends with a blank after its last "│" (column 79).
+#include "analyzer/summary_page.h"
+
 #include <string>
 
-#include "analyzer/bulletin.h"
 #include "analyzer/bulletin_text.h"
 #include "board/slots.h"
 #include "textio/float_store.h"

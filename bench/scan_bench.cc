@@ -17,6 +17,7 @@
 
 #include "analyzer/line_matcher.h"
 #include "analyzer/progress_display.h"
+#include "analyzer/reader_lines.h"
 #include "analyzer/scanner.h"
 #include "platform/screen.h"
 #include "platform/system_calls.h"
@@ -140,22 +141,8 @@ void BM_MatchBufferedLines(benchmark::State& state, analyzer::SearchKernel kerne
     analyzer::StatTable table;
     analyzer::startMatching(*matcher, table);
     matcher->kernel = kernel;
-    while (!reader.atEnd()) {
-      std::size_t used = analyzer::matchBufferedLines(
-          *matcher, reader.bufferedText(analyzer::LineMatcher::kStretch));
-      if (used > 0) {
-        reader.skipLines(used);
-        continue;
-      }
-      textio::LinePiece piece = reader.readLinePiece();
-      analyzer::startLine(*matcher);
-      analyzer::matchLinePiece(*matcher, piece.text);
-      while (!piece.endsLine) {
-        piece = reader.readLinePiece();
-        analyzer::matchLinePiece(*matcher, piece.text);
-      }
-      analyzer::endLine(*matcher);
-    }
+    analyzer::matchReaderLines(
+        *matcher, reader, [] {}, [] {});
     analyzer::finishMatching(*matcher);
     benchmark::DoNotOptimize(table);
   }
@@ -237,8 +224,7 @@ void BM_ScanActivityLogSingleLine(benchmark::State& state) {
 
 BENCHMARK(BM_ReadLinePieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLinePiecesSingleLine)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MatchLines, fastest, analyzer::fastestKernel())
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MatchLines, fastest, analyzer::fastestKernel())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MatchLines, portable, analyzer::SearchKernel::Portable)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_MatchBufferedLines, fastest, analyzer::fastestKernel())

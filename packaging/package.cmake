@@ -16,7 +16,7 @@ function(add_gzipped_document source)
     DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
   set(gzipped_documents ${gzipped_documents} ${copy}.gz PARENT_SCOPE)
 endfunction()
-foreach(page logtally tallyclear bulletinview)
+foreach(page logtally tallyclear bulletinview tallystats)
   add_gzipped_document(man/${page}.1)
   install(FILES ${PROJECT_BINARY_DIR}/documents/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
@@ -58,7 +58,8 @@ in a statistics file and writes a three-screen statistics bulletin in the BBS
 host's display-code language (code page 437) for callers to read.
 
 tallyclear writes a statistics file in which every counter is 0. bulletinview
-shows a bulletin file as callers see it, on a terminal or as an HTML page.")
+shows a bulletin file as callers see it, on a terminal or as an HTML page.
+tallystats prints the statistics as JSON, CSV or monitoring metrics.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)

@@ -6,7 +6,7 @@ find_program(LOGTALLY_GROFF groff REQUIRED)
 
 set(windows_text_dir ${PROJECT_BINARY_DIR}/windows-text)
 set(windows_texts)
-foreach(source man/logtally.1 man/tallyclear.1 man/bulletinview.1 README.md LICENSE)
+foreach(source man/logtally.1 man/tallyclear.1 man/bulletinview.1 man/tallystats.1 README.md LICENSE)
   get_filename_component(name ${source} NAME_WE)
   set(text ${windows_text_dir}/${name}.txt)
   add_custom_command(
@@ -19,7 +19,7 @@ foreach(source man/logtally.1 man/tallyclear.1 man/bulletinview.1 README.md LICE
 endforeach()
 add_custom_target(windows_texts ALL DEPENDS ${windows_texts})
 
-install(TARGETS logtally tallyclear bulletinview RUNTIME DESTINATION .)
+install(TARGETS logtally tallyclear bulletinview tallystats RUNTIME DESTINATION .)
 install(FILES ${windows_texts} DESTINATION .)
 
 set(CPACK_PACKAGE_NAME logtally)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/echoed_text.h"
 #include "platform/standard_host.h"
 #include "platform/version.h"
 
@@ -33,12 +34,9 @@ bool asksForHelp(std::string_view arg) {
   return false;
 }
 
-// A control character in an argument would break the message's one line.
-std::string quoted(std::string_view arg) {
-  std::string text = "\"";
-  for (char c : arg) text += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-  return text + "\"";
-}
+// A control character in an argument would break the message's one line,
+// or reach the terminal as a command.
+std::string quoted(std::string_view arg) { return "\"" + maskControls(arg) + "\""; }
 
 void writeAll(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);

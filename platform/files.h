@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,10 @@ class InputFile {
   virtual std::size_t read(char* buffer, std::size_t count) = 0;
   // The size of the file in bytes when it was opened.
   virtual std::uint64_t size() const = 0;
+  // When the file was last written, in seconds since 1970-01-01 UTC, as the
+  // host told it when the file was opened; nothing for a file that has no
+  // such time (one in memory).
+  virtual std::optional<std::int64_t> modificationTime() const { return std::nullopt; }
 };
 
 class OutputFile {
@@ -59,6 +64,13 @@ enum class Leftovers : std::uint8_t { Keep, Remove };
 // Starts the crash-safe save of the file at dosPath.
 std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
                                              Leftovers leftovers = Leftovers::Keep);
+
+// The same save of a file named by a host path (UTF-8 on Windows) rather
+// than a DOS one: no drive is dropped and no name is matched, but the path's
+// links are followed as a DOS path's are. For what a user names on a command
+// line.
+std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
+                                                 Leftovers leftovers = Leftovers::Keep);
 
 // Host paths below are POSIX ones; the Windows side has its own
 // (files_win32.h).

@@ -71,8 +71,8 @@ ErrorMessage writeFailure(int error) {
 
 class HostInputFile final : public InputFile {
  public:
-  HostInputFile(SystemCalls& calls, int fd, std::uint64_t size)
-      : calls_(calls), fd_(fd), size_(size) {}
+  HostInputFile(SystemCalls& calls, int fd, std::uint64_t size, std::int64_t modified)
+      : calls_(calls), fd_(fd), size_(size), modified_(modified) {}
   ~HostInputFile() override { calls_.close(fd_); }
   HostInputFile(const HostInputFile&) = delete;
   HostInputFile& operator=(const HostInputFile&) = delete;
@@ -88,11 +88,13 @@ class HostInputFile final : public InputFile {
     return done;
   }
   std::uint64_t size() const override { return size_; }
+  std::optional<std::int64_t> modificationTime() const override { return modified_; }
 
  private:
   SystemCalls& calls_;
   int fd_;
   std::uint64_t size_;
+  std::int64_t modified_;
 };
 
 std::string directoryOf(const std::string& path) {
@@ -297,12 +299,18 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
     raise(isDevice(info.st_mode) ? ErrorMessage::DeviceUnavailable
                                  : ErrorMessage::PathFileAccessError);
   }
-  return std::make_unique<HostInputFile>(calls, fd, static_cast<std::uint64_t>(info.st_size));
+  return std::make_unique<HostInputFile>(calls, fd, static_cast<std::uint64_t>(info.st_size),
+                                         static_cast<std::int64_t>(info.st_mtime));
 }
 
 std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
                                              Leftovers leftovers) {
-  std::string target = saveTarget(calls, dosPath);
+  return createHostOutputFile(calls, resolveDosPath(calls, dosPath), leftovers);
+}
+
+std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
+                                                 Leftovers leftovers) {
+  std::string target = followLinks(calls, hostPath);
   struct stat old;
   bool exists = checkWritableTarget(calls, target, old);
   if (leftovers == Leftovers::Remove) removeLeftoverTemporaries(calls, target);

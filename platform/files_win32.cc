@@ -43,8 +43,8 @@ constexpr std::uint32_t kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SH
 
 class HostInputFile final : public InputFile {
  public:
-  HostInputFile(SystemCalls& calls, Handle file, std::uint64_t size)
-      : calls_(calls), file_(file), size_(size) {}
+  HostInputFile(SystemCalls& calls, Handle file, std::uint64_t size, std::int64_t modified)
+      : calls_(calls), file_(file), size_(size), modified_(modified) {}
   ~HostInputFile() override { calls_.closeHandle(file_); }
   HostInputFile(const HostInputFile&) = delete;
   HostInputFile& operator=(const HostInputFile&) = delete;
@@ -63,12 +63,21 @@ class HostInputFile final : public InputFile {
     return done;
   }
   std::uint64_t size() const override { return size_; }
+  std::optional<std::int64_t> modificationTime() const override { return modified_; }
 
  private:
   SystemCalls& calls_;
   Handle file_;
   std::uint64_t size_;
+  std::int64_t modified_;
 };
+
+// A FILETIME (100 ns steps since 1601-01-01 UTC) in whole seconds since 1970.
+std::int64_t unixSecondsOf(std::uint64_t fileTime) {
+  constexpr std::int64_t kStepsPerSecond = 10'000'000;
+  constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+  return static_cast<std::int64_t>(fileTime / kStepsPerSecond) - kSecondsFrom1601To1970;
+}
 
 // The UTF-8 form of a Windows path, as the interruption record keeps paths.
 std::string utf8Of(const std::wstring& path) {
@@ -288,12 +297,14 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
     calls.closeHandle(file);
     raise(facts.onDisk ? ErrorMessage::PathFileAccessError : ErrorMessage::DeviceUnavailable);
   }
-  return std::make_unique<HostInputFile>(calls, file, facts.size);
+  return std::make_unique<HostInputFile>(calls, file, facts.size,
+                                         unixSecondsOf(facts.lastWriteTime));
 }
 
-std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
-                                             Leftovers leftovers) {
-  std::wstring target = resolveWindowsPath(dosPath);
+namespace {
+
+std::unique_ptr<OutputFile> createOutputFileAt(SystemCalls& calls, const std::wstring& target,
+                                               Leftovers leftovers) {
   std::optional<std::uint32_t> old = checkWritableTarget(calls, target);
   if (leftovers == Leftovers::Remove) removeLeftoverTemporaries(calls, target);
 
@@ -311,6 +322,27 @@ std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_vie
   }
   return std::make_unique<HostOutputFile>(calls, file, target, temporary,
                                           replacementAttributes(old.value_or(0)), note);
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
+                                             Leftovers leftovers) {
+  return createOutputFileAt(calls, resolveWindowsPath(dosPath), leftovers);
+}
+
+std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
+                                                 Leftovers leftovers) {
+  if (namesWindowsDevice(hostPath)) raise(ErrorMessage::DeviceUnavailable);
+  int size = static_cast<int>(hostPath.size());
+  int wide = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, hostPath.data(), size, nullptr, 0);
+  if (wide <= 0) raise(ErrorMessage::BadFileName);
+  std::wstring target(static_cast<std::size_t>(wide), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, hostPath.data(), size, target.data(), wide);
+  for (wchar_t& c : target) {
+    if (c == L'/') c = L'\\';
+  }
+  return createOutputFileAt(calls, target, leftovers);
 }
 
 ErrorMessage dosMessageOf(unsigned long win32Error) {

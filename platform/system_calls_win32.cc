@@ -20,6 +20,9 @@ bool SystemCalls::fileFacts(Handle file, OpenFileFacts& facts) {
   facts.attributes = information.dwFileAttributes;
   facts.size =
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  facts.lastWriteTime =
+      (static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+      information.ftLastWriteTime.dwLowDateTime;
   return true;
 }
 

@@ -22,6 +22,7 @@ struct OpenFileFacts {
   bool onDisk = false;  // a file on a disk, not a device, pipe or console
   std::uint32_t attributes = 0;
   std::uint64_t size = 0;
+  std::uint64_t lastWriteTime = 0;  // a FILETIME: 100 ns steps since 1601-01-01 UTC
 };
 
 class SystemCalls {

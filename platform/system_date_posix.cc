@@ -11,6 +11,13 @@ CalendarDate localDate() {
   return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+CalendarDate localDateAt(std::int64_t unixSeconds) {
+  std::time_t when = static_cast<std::time_t>(unixSeconds);
+  std::tm local{};
+  localtime_r(&when, &local);
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 void loadLocalTimeZone() { ::tzset(); }
 
 }  // namespace platform

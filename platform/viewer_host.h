@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system_calls.h"
+
 namespace platform {
 
 // The arguments after the program name.
@@ -16,11 +18,14 @@ std::vector<std::string> viewerArguments(int argc, char** argv);
 
 enum class ReadResult { Read, TooLarge, Failed };
 
-// The whole file at path, as given on the command line, into bytes: TooLarge
-// past largest bytes (a device or pipe is read up to there), Failed with the
-// reason when it cannot be read.
-ReadResult readWholeFile(const std::string& path, std::size_t largest, std::string& bytes,
-                         std::string& reason);
+// The whole file at path, a host path as given on the command line, into
+// bytes: TooLarge past largest bytes (a pipe is read up to there), Failed
+// with the reason when it cannot be read. Regular files, FIFOs and pipes are
+// read (so "<(zcat ...)" and /dev/stdin work); devices and directories are
+// refused before they are opened, since opening some devices does
+// something. Opening never waits: a FIFO that has no writer reads as empty.
+ReadResult readWholeFile(SystemCalls& calls, const std::string& path, std::size_t largest,
+                         std::string& bytes, std::string& reason);
 
 enum class WriteResult { Written, NobodyReading, Failed };
 

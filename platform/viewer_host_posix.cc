@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/interruption.h"
 #include "platform/viewer_host.h"
 
 namespace platform {
@@ -33,46 +34,61 @@ std::vector<std::string> viewerArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-ReadResult readWholeFile(const std::string& path, std::size_t largest, std::string& bytes,
-                         std::string& reason) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+ReadResult readWholeFile(SystemCalls& calls, const std::string& path, std::size_t largest,
+                         std::string& bytes, std::string& reason) {
+  auto refuse = [&](mode_t mode) {
+    if (S_ISDIR(mode)) {
+      reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(mode) && !S_ISFIFO(mode)) {
+      reason = "a device or socket, not a file";
+    } else {
+      return false;
+    }
+    return true;
+  };
+  // Checked before opening, since opening some devices does something.
+  struct stat info {};
+  if (calls.stat(path.c_str(), &info) != 0) {
+    reason = std::strerror(errno);
+    return ReadResult::Failed;
+  }
+  if (refuse(info.st_mode)) return ReadResult::Failed;
+  // A FIFO without a writer opens at once this way, and then reads as empty.
+  int fd = calls.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (fd < 0) {
     reason = std::strerror(errno);
     return ReadResult::Failed;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0) {
-    ReadResult refused = ReadResult::Read;
-    if (S_ISDIR(info.st_mode)) {
-      reason = std::strerror(EISDIR);
-      refused = ReadResult::Failed;
-    } else if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > largest) {
-      refused = ReadResult::TooLarge;
-    }
-    if (refused != ReadResult::Read) {
-      ::close(fd);
-      return refused;
-    }
+  auto fail = [&](int error) {
+    if (error != 0) reason = std::strerror(error);
+    calls.close(fd);
+    return ReadResult::Failed;
+  };
+  // The name may have been replaced between the check and the open.
+  if (calls.fstat(fd, &info) != 0) return fail(errno);
+  if (refuse(info.st_mode)) return fail(0);
+  if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > largest) {
+    calls.close(fd);
+    return ReadResult::TooLarge;
   }
-  // Devices and pipes tell no size: the reading itself stops past the limit.
+  // The reads wait for a pipe's writer as usual.
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(errno);
+  // Pipes tell no size: the reading itself stops past the limit.
   bytes.clear();
   char buffer[65536];
   for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ssize_t got = calls.read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return ReadResult::Failed;
-    }
+    if (got < 0) return fail(errno);
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
     if (bytes.size() > largest) {
-      ::close(fd);
+      calls.close(fd);
       return ReadResult::TooLarge;
     }
   }
-  ::close(fd);
+  calls.close(fd);
   return ReadResult::Read;
 }
 
@@ -91,6 +107,8 @@ bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 // A terminal takes ANSI sequences and UTF-8 as it is.
 int runWithViewerHost(int (*body)(const std::vector<std::string>& args),
                       const std::vector<std::string>& args) {
+  // A stopped run removes the temporary of its --output file.
+  installInterruptionHandlers();
   // A closed pipe is then a write error like any other, not the end of the
   // process, and the writer can tell it apart.
   ::signal(SIGPIPE, SIG_IGN);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/console_win32.h"
+#include "platform/dos_path_win32.h"
 #include "platform/interruption.h"
 #include "platform/viewer_host.h"
 
@@ -86,47 +87,66 @@ std::vector<std::string> viewerArguments(int, char**) {
   return args;
 }
 
-ReadResult readWholeFile(const std::string& path, std::size_t largest, std::string& bytes,
-                         std::string& reason) {
+ReadResult readWholeFile(SystemCalls& calls, const std::string& path, std::size_t largest,
+                         std::string& bytes, std::string& reason) {
   std::wstring widePath = wideFromUtf8(path);
-  DWORD attributes = ::GetFileAttributesW(widePath.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  // Checked before opening, since opening some devices does something.
+  if (namesWindowsDevice(path)) {
+    reason = "a device, not a file";
+    return ReadResult::Failed;
+  }
+  std::uint32_t attributes = calls.getFileAttributes(widePath.c_str());
+  if (attributes != kInvalidAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     reason = std::strerror(EISDIR);
     return ReadResult::Failed;
   }
-  HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  Handle file = calls.createFile(widePath.c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  if (file == kInvalidHandle) {
     reason = reasonFor(::GetLastError());
     return ReadResult::Failed;
   }
-  LARGE_INTEGER size;
-  if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size) &&
-      static_cast<std::uint64_t>(size.QuadPart) > largest) {
-    ::CloseHandle(file);
+  auto fail = [&](DWORD error) {
+    reason = reasonFor(error);
+    calls.closeHandle(file);
+    return ReadResult::Failed;
+  };
+  // A file on a disk or a pipe, nothing else.
+  OpenFileFacts facts;
+  if (!calls.fileFacts(file, facts)) return fail(::GetLastError());
+  if (!facts.onDisk && ::GetFileType(static_cast<HANDLE>(file)) != FILE_TYPE_PIPE) {
+    calls.closeHandle(file);
+    reason = "a device, not a file";
+    return ReadResult::Failed;
+  }
+  if (facts.onDisk && (facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    calls.closeHandle(file);
+    reason = std::strerror(EISDIR);
+    return ReadResult::Failed;
+  }
+  if (facts.onDisk && facts.size > largest) {
+    calls.closeHandle(file);
     return ReadResult::TooLarge;
   }
-  // Devices and pipes tell no size: the reading itself stops past the limit.
+  // Pipes tell no size: the reading itself stops past the limit.
   bytes.clear();
   char buffer[65536];
   for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+    std::uint32_t got = 0;
+    if (!calls.readFile(file, buffer, sizeof buffer, got)) {
       DWORD error = ::GetLastError();
       if (error == ERROR_BROKEN_PIPE) break;  // the writing end of a pipe closed
-      reason = reasonFor(error);
-      ::CloseHandle(file);
-      return ReadResult::Failed;
+      return fail(error);
     }
     if (got == 0) break;
     bytes.append(buffer, got);
     if (bytes.size() > largest) {
-      ::CloseHandle(file);
+      calls.closeHandle(file);
       return ReadResult::TooLarge;
     }
   }
-  ::CloseHandle(file);
+  calls.closeHandle(file);
   return ReadResult::Read;
 }
 

@@ -1,14 +1,14 @@
 // Whole bulletins (page one and page two as one file) against golden files
 // (tests/support/golden_bulletins.h tells how they were worked out), their layout,
 // and the rows of page two that combine or change slots.
+#include "analyzer/activity_page.h"
+
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "analyzer/bulletin.h"
 #include "tests/support/bulletins.h"
 #include "tests/support/golden_bulletins.h"
 #include "tests/support/stat_tables.h"
@@ -26,17 +26,8 @@ using testing_support::visibleText;
 
 TEST(Bulletin, MatchesTheGoldenFiles) {
   for (const GoldenBulletin& b : goldenBulletins()) {
-    std::string golden = readDataFile(b.goldenFile);
-    ASSERT_FALSE(golden.empty()) << b.goldenFile;
     std::string written = bulletinOf(b.copy, configTitled(b.title), b.today);
-    std::vector<std::string> expected = linesOf(golden);
-    std::vector<std::string> actual = linesOf(written);
-    EXPECT_EQ(actual.size(), expected.size()) << b.goldenFile;
-    for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
-      EXPECT_EQ(actual[i], expected[i]) << b.goldenFile << " line " << i + 1;
-    }
-    // Byte for byte, line ends included; the lines above show where.
-    EXPECT_TRUE(written == golden) << b.goldenFile;
+    testing_support::expectSameBytes(written, readDataFile(b.goldenFile), b.goldenFile);
   }
 }
 

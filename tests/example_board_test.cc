@@ -6,10 +6,8 @@
 // worked out by hand in the golden bulletins and the page tests.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "analyzer/run.h"
 #include "tests/support/bulletins.h"
@@ -17,7 +15,7 @@
 
 namespace {
 
-using testing_support::linesOf;
+using testing_support::expectSameBytes;
 using testing_support::readDataFile;
 using testing_support::ScratchDirectory;
 using testing_support::TestHost;
@@ -38,17 +36,6 @@ std::string screenOf(const platform::ScreenModel& screen) {
     text += colours + "\r\n";
   }
   return text;
-}
-
-void expectSameBytes(const std::string& written, const std::string& recorded,
-                     const std::string& name) {
-  ASSERT_FALSE(recorded.empty()) << name;
-  std::vector<std::string> expected = linesOf(recorded);
-  std::vector<std::string> actual = linesOf(written);
-  EXPECT_EQ(actual.size(), expected.size()) << name;
-  for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i)
-    EXPECT_EQ(actual[i], expected[i]) << name << " line " << i + 1;
-  EXPECT_TRUE(written == recorded) << name;
 }
 
 TEST(ExampleBoard, GivesTheRecordedBulletinStatisticsAndScreen) {

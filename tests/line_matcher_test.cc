@@ -26,11 +26,13 @@
 #include "analyzer/line_rules.h"
 #include "analyzer/progress_display.h"
 #include "analyzer/scanner.h"
+#include "board/slots.h"
 #include "platform/screen.h"
 #include "tests/support/stat_tables.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text_files.h"
 #include "textio/extended.h"
+#include "textio/number_reading.h"
 #include "textio/text_reader.h"
 #include "tools/loggen/log_generator.h"
 
@@ -101,7 +103,9 @@ struct MatcherRun {
 // As the scan does it, reading a file that gives at most step bytes at a
 // time, so that the reader's buffer ends anywhere: lines straight from the
 // buffer where they lie whole in it, the others in the pieces the reader
-// hands out (a line in one piece through matchLine).
+// hands out (a line in one piece through matchLine). Written out here, not
+// taken from analyzer/reader_lines.h, so that the scan's loop is not
+// checked against itself.
 MatcherRun runMatcher(const std::string& bytes, StatTable table, std::size_t step,
                       SearchKernel kernel) {
   textio::TextReader reader = trickleReader(bytes, step);
@@ -159,7 +163,8 @@ TEST_P(LineMatcher, AgreesWithCountLineOnGeneratedLogs) {
           EXPECT_GT(want.monthCount[slot], 0) << what << ": slot " << slot;
         }
       }
-      ASSERT_TRUE(testing_support::sameTable(countWithMatcher(log, StatTable{}, 1 << 20, kernel), want))
+      ASSERT_TRUE(
+          testing_support::sameTable(countWithMatcher(log, StatTable{}, 1 << 20, kernel), want))
           << what;
       ASSERT_TRUE(testing_support::sameTable(countWithMatcher(log, awkwardStart(), 1 << 20, kernel),
                                              countWithReference(log, awkwardStart())))
@@ -239,8 +244,8 @@ TEST_P(LineMatcher, FindsEveryCountedTextWhereverItStands) {
     StatTable want = countWithReference(log, StatTable{});
     ASSERT_GT(want.monthCount[row.slot], 0) << what << " counts nothing in its slot";
     for (std::size_t step : {61u, 1u << 20}) {
-      ASSERT_TRUE(testing_support::sameTable(countWithMatcher(log, StatTable{}, step, GetParam()),
-                                             want))
+      ASSERT_TRUE(
+          testing_support::sameTable(countWithMatcher(log, StatTable{}, step, GetParam()), want))
           << what << ", buffer of " << step;
     }
   }
@@ -288,7 +293,8 @@ TEST_P(LineMatcher, LinesFromTheBufferAgreeWithCountLineAtEveryBoundary) {
        "12] -\r\n1] -\r\n08] - ] - twice\r\nxx08] - late\r\n3] -\r\n"},
       {"minutes",
        "Logged: 05 with with\r\n1 with Logged:\r\nwith Logged: 3 with\r\n"
-       "Logged: 12.5with\r\nLogged:123 with\r\nLogged: x with\r\n"},
+       "Logged: -99with\r\nLogged:123 with\r\nLogged: x with\r\nLogged: 9E9with\r\n"
+       "Logged: 1 2with\r\nLogged:\t45with\r\n"},
   };
   for (const auto& [name, log] : logs) {
     // Repeated, so that the same text stands at every offset of a stretch.
@@ -381,9 +387,8 @@ TEST_P(LineMatcher, AgreesWithCountLineOnEveryLineStart) {
     const std::string what = "lines beginning with character " + std::to_string(first);
     StatTable fromReader = countWithReference(log, awkwardStart());
     for (std::size_t step : {509u, 1u << 20}) {
-      ASSERT_TRUE(
-          testing_support::sameTable(countWithMatcher(log, awkwardStart(), step, GetParam()),
-                                     fromReader))
+      ASSERT_TRUE(testing_support::sameTable(
+          countWithMatcher(log, awkwardStart(), step, GetParam()), fromReader))
           << what << ", read in pieces of " << step;
     }
     StatTable lineByLine = awkwardStart();
@@ -456,6 +461,84 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(analyzer::LineMatcher::kBatchSize - 18, 'x') + "Phone number error" +
                   std::string(analyzer::LineMatcher::kBatchSize - 25, 'y') + "Logged: 5 with"},
                  {{8, 1}, {22, 5.0f / 60}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The minutes rule through countLine, through the matcher's lines handed in
+// one by one and through the lines it finds in the reader's buffer: each adds
+// the same minutes to slot 22, or nothing. Only digits and blanks with a
+// digit among them are minutes; every form the number rule would read in
+// other ways is a caller's name, and counts nothing.
+struct MinutesCase {
+  const char* name;
+  std::string line;
+  int minutes;  // -1: nothing added
+};
+void PrintTo(const MinutesCase& c, std::ostream* os) { *os << c.name; }
+
+class MinutesOnLine : public ::testing::TestWithParam<MinutesCase> {};
+
+TEST_P(MinutesOnLine, AddTheseMinutesToTheHours) {
+  const MinutesCase& c = GetParam();
+  // Lines enough for the matcher to find them in the buffer.
+  constexpr int kLines = 200;
+  StatTable start;
+  start.monthCount[board::kHoursOnLineSlot] = 2.5f;
+  StatTable wantOne = start, want = start;
+  float& hours = want.monthCount[board::kHoursOnLineSlot];
+  for (int i = 0; i < kLines && c.minutes >= 0; ++i) {
+    hours = static_cast<float>(textio::Extended(hours) +
+                               textio::Extended(c.minutes) / textio::Extended(60.0));
+    if (i == 0) wantOne = want;
+  }
+  StatTable counted = start;
+  analyzer::countLine(c.line, counted);
+  EXPECT_TRUE(testing_support::sameTable(counted, wantOne)) << "countLine";
+  std::string log;
+  for (int i = 0; i < kLines; ++i) log += c.line + "\r\n";
+  for (SearchKernel kernel : kernelsHere()) {
+    StatTable matched = start;
+    auto matcher = std::make_unique<analyzer::LineMatcher>();
+    analyzer::startMatching(*matcher, matched);
+    matcher->kernel = kernel;
+    for (int i = 0; i < kLines; ++i) analyzer::matchLine(*matcher, c.line);
+    analyzer::finishMatching(*matcher);
+    EXPECT_TRUE(testing_support::sameTable(matched, want)) << "matchLine, " << kernelName(kernel);
+    MatcherRun buffered = runMatcher(log, start, 1 << 20, kernel);
+    // The search one position at a time takes every line through matchLine.
+    if (kernel != SearchKernel::OnePosition) {
+      EXPECT_GT(buffered.bufferedLines, 0u) << kernelName(kernel);
+    }
+    EXPECT_TRUE(testing_support::sameTable(buffered.table, want))
+        << "buffered lines, " << kernelName(kernel);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, MinutesOnLine,
+    ::testing::Values(
+        MinutesCase{"BlankThenTwoDigits", "Logged: 45 with", 45},
+        MinutesCase{"LastTwoOfThreeDigits", "Logged: 123 with", 23},
+        MinutesCase{"ThreeDigits", "Logged:123with", 123},
+        MinutesCase{"MostALineCanAdd", "Logged: 999with", 999},
+        MinutesCase{"BlanksAround", "Logged:  7 with", 7},
+        MinutesCase{"BlankBetweenDigits", "Logged: 1 2with", 12},
+        MinutesCase{"WithBeforeLogged", "ab 30 with Logged:", 30},
+        MinutesCase{"BlanksAlone", "Logged:    with", -1},
+        MinutesCase{"Minus", "Logged: -99with", -1},
+        MinutesCase{"Plus", "Logged: +45with", -1},
+        MinutesCase{"Point", "Logged: 12.5with", -1},
+        MinutesCase{"Exponent", "Logged: 9E9with", -1},
+        MinutesCase{"DoubleExponent", "Logged: 1D9with", -1},
+        MinutesCase{"Hexadecimal", "Logged: &HFwith", -1},
+        MinutesCase{"Octal", "Logged: &O7with", -1},
+        MinutesCase{"WholeSuffix", "Logged: 45%with", -1},
+        MinutesCase{"LongSuffix", "Logged: 45&with", -1},
+        MinutesCase{"SingleSuffix", "Logged: 45!with", -1},
+        MinutesCase{"DoubleSuffix", "Logged: 45#with", -1},
+        MinutesCase{"Letter", "Logged: 4x5with", -1},
+        MinutesCase{"TabBefore", "Logged:\t45with", -1},
+        MinutesCase{"TabAfter", "Logged: 45\twith", -1},
+        MinutesCase{"ByteAbove127", "Logged: 4\xB5" "5with", -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(LineMatcher, CountsThousandsOfLinesAcrossBatches) {
@@ -568,6 +651,31 @@ TEST(HoursOfMinutes, AreTheQuotientsByTheDivision) {
     textio::Extended divided = textio::Extended(minutes) / textio::Extended(60.0);
     EXPECT_TRUE(analyzer::kHoursOfMinutes[minutes] == divided)
         << minutes << " minutes: " << static_cast<double>(analyzer::kHoursOfMinutes[minutes]);
+  }
+}
+
+// Every text of three characters against the rule in words: digits and
+// blanks only, one digit at least, read by the number-reading rule.
+TEST(MinutesBeforeWith, IsThePlainRuleOnEveryThreeCharacters) {
+  char chars[3];
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      for (int c = 0; c < 256; ++c) {
+        chars[0] = static_cast<char>(a);
+        chars[1] = static_cast<char>(b);
+        chars[2] = static_cast<char>(c);
+        std::string_view text(chars, 3);
+        int want = -1;
+        if (text.find_first_not_of("0123456789 ") == std::string_view::npos &&
+            text.find_first_of("0123456789") != std::string_view::npos) {
+          textio::NumberReading reading = textio::readNumberRule(text);
+          ASSERT_FALSE(reading.error) << a << " " << b << " " << c;
+          want = static_cast<int>(reading.value);
+          ASSERT_EQ(static_cast<double>(want), reading.value) << a << " " << b << " " << c;
+        }
+        ASSERT_EQ(analyzer::minutesBeforeWith(chars), want) << a << " " << b << " " << c;
+      }
+    }
   }
 }
 

@@ -375,30 +375,33 @@ TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
 
-TEST_F(AsOrdinaryUser, ReadOnlyBulletinIsNotReplaced) {
-  ScratchDirectory dir;
-  makeBoard(dir);
-  handOver(dir);
-  ::chmod(dir.pathOf("BULLETIN.BBS").c_str(), 0444);
+// A file that the run cannot use as it must: the bulletin it cannot replace,
+// the statistics it cannot read. Either ends the run at that step, and
+// neither file changes.
+TEST_F(AsOrdinaryUser, ClosedFileEndsTheRunAndChangesNothing) {
+  struct ClosedFileCase {
+    const char* file;
+    ::mode_t mode;
+    int label;
+  };
+  const ClosedFileCase cases[] = {
+      {"BULLETIN.BBS", 0444, 1890},  // the bulletin's replacement
+      {"STATS.DAT", 0000, 1100},     // the statistics' load
+  };
+  for (const ClosedFileCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " mode " << std::oct << c.mode);
+    ScratchDirectory dir;
+    makeBoard(dir);
+    handOver(dir);
+    ::chmod(dir.pathOf(c.file).c_str(), c.mode);
 
-  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
-  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1890));
-  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
-}
-
-TEST_F(AsOrdinaryUser, UnreadableStatisticsStopTheLoad) {
-  ScratchDirectory dir;
-  makeBoard(dir);
-  handOver(dir);
-  ::chmod(dir.pathOf("STATS.DAT").c_str(), 0000);
-
-  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
-  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1100));
-  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-  ::chmod(dir.pathOf("STATS.DAT").c_str(), 0644);
-  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+    testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+    EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", c.label));
+    ::chmod(dir.pathOf(c.file).c_str(), 0644);
+    EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+    EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+    EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -79,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"WithAtFourthCharacter",
                  "10 with Logged:",
                  {{22, static_cast<float>(Extended(10) / Extended(60))}}},
-        // ".5%" is "Type mismatch" to the number-reading rule.
-        LineCase{"RejectedMinutesCountNothing", "Logged: .5%with", {}},
+        // Only digits and blanks are minutes: the number rule would read
+        // these as minus 99, and a caller's name can end in them.
+        LineCase{"RejectedMinutesCountNothing", "Logged: -99with", {}},
         LineCase{"HourFromLineStart", "07:15 ] - login", {{42, 1}}},
         LineCase{"LetterStartIsMidnight", "at ] - login", {{35, 1}}},
         LineCase{"LastHour", "23:59 ] - login", {{58, 1}}},

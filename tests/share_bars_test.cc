@@ -2,12 +2,13 @@
 // cells, excess rounded halves to even) from their shares. Each case gives
 // the shares as count of total and the bar text worked out by hand; the
 // test writes the routine's whole output, field padding and "│" included.
+#include "analyzer/share_bars.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "analyzer/bulletin.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "textio/text_writer.h"

@@ -2,12 +2,15 @@
 // their block floored after the extended-precision product, the system use
 // from the day of the month, the averages per call, the title. Whole pages,
 // byte for byte, are in the golden bulletins of activity_page_test.cc.
+#include "analyzer/summary_page.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "analyzer/bulletin.h"
 #include "tests/support/bulletins.h"
 
 namespace {
@@ -18,20 +21,66 @@ using testing_support::linesOf;
 using testing_support::summaryPageOf;
 using testing_support::visibleText;
 
-// The visible text of page one's line n (from 1).
-std::string pageOneLine(const analyzer::StatTable& copy, int n,
-                        platform::CalendarDate today = {2026, 3, 10}) {
+// Page one's lines as a caller sees them.
+std::vector<std::string> pageOne(const analyzer::StatTable& copy,
+                                 platform::CalendarDate today = {2026, 3, 10}) {
   std::vector<std::string> lines = linesOf(summaryPageOf(copy, configTitled("Harbor"), today));
   EXPECT_EQ(lines.size(), 23u);
-  return lines.size() >= static_cast<std::size_t>(n) ? visibleText(lines[n - 1]) : "";
+  for (std::string& line : lines) line = visibleText(line);
+  return lines;
+}
+
+// Whether a line shows label as a whole label: after a blank, a frame
+// character or the line's start, and before a blank or the line's end (so
+// that "Calls" is not the heading "Calls:").
+bool showsLabel(const std::string& line, std::string_view label) {
+  for (std::size_t at = line.find(label); at != std::string::npos; at = line.find(label, at + 1)) {
+    bool startsField = at == 0 || !std::isalnum(static_cast<unsigned char>(line[at - 1]));
+    std::size_t end = at + label.size();
+    if (startsField && (end == line.size() || line[end] == ' ')) return true;
+  }
+  return false;
+}
+
+// The row that shows label, the first after the line that shows the heading
+// section ("Calls:", "Current Month:", "Logon Failure:", "Logoff:",
+// "Average Call:"); "" for a label that only one row shows. A label that
+// two rows show ("Downloads", "Messages", "Uploads") needs its section.
+std::string row(const std::vector<std::string>& lines, std::string_view section,
+                std::string_view label) {
+  std::size_t from = 0;
+  if (!section.empty()) {
+    while (from < lines.size() && lines[from].find(section) == std::string::npos) ++from;
+    if (from == lines.size()) {
+      ADD_FAILURE() << "page one has no section " << section;
+      return "";
+    }
+  }
+  std::vector<std::size_t> rows;
+  for (std::size_t n = from; n < lines.size(); ++n) {
+    if (showsLabel(lines[n], label)) rows.push_back(n);
+  }
+  if (rows.empty() || (section.empty() && rows.size() > 1)) {
+    ADD_FAILURE() << "page one has " << rows.size() << " rows labelled " << label
+                  << (section.empty() ? "" : " in ") << section;
+    return "";
+  }
+  return lines[rows.front()];
+}
+std::string row(const std::vector<std::string>& lines, std::string_view label) {
+  return row(lines, "", label);
 }
 
 // Columns 35 to 38 of a left-panel row: the share and "%".
-std::string shareColumns(const std::string& visibleLine) { return visibleLine.substr(34, 4); }
+std::string shareColumns(const std::string& visibleLine) {
+  return visibleLine.size() >= 38 ? visibleLine.substr(34, 4) : "";
+}
 
-// Columns 62 to 76 of a right-panel row: the month figure in 5 columns, a
-// blank, the year-to-date figure in 9.
-std::string averageColumns(const std::string& visibleLine) { return visibleLine.substr(61, 15); }
+// Columns 62 to 76 of a right-panel row: its month figure, a blank, its
+// year-to-date figure in 9.
+std::string rightFigures(const std::string& visibleLine) {
+  return visibleLine.size() >= 76 ? visibleLine.substr(61, 15) : "";
+}
 
 TEST(SummaryPage, SharesAreFlooredAfterTheExtendedProduct) {
   struct ShareCase {
@@ -42,15 +91,15 @@ TEST(SummaryPage, SharesAreFlooredAfterTheExtendedProduct) {
   const ShareCase cases[] = {{53, " 52%"}, {59, " 58%"}, {29, " 29%"}, {100, "100%"}, {0, "  0%"}};
   for (const ShareCase& c : cases) {
     float rest = static_cast<float>(100 - c.count);
-    // Line 13, the password failures, against a failure total of 100.
+    // The password failures, against a failure total of 100.
     analyzer::StatTable failures = copyOf({{7, 0, float(c.count)}, {8, 0, rest}});
-    EXPECT_EQ(shareColumns(pageOneLine(failures, 13)), c.shown) << c.count << " failures";
-    // Line 7, the 9600 bps calls, against a speed total of 100.
+    EXPECT_EQ(shareColumns(row(pageOne(failures), "Password")), c.shown) << c.count << " failures";
+    // The 9600 bps calls, against a speed total of 100.
     analyzer::StatTable speeds = copyOf({{3, 0, float(c.count)}, {5, 0, rest}});
-    EXPECT_EQ(shareColumns(pageOneLine(speeds, 7)), c.shown) << c.count << " calls";
-    // Line 19, the dropped calls, against a logoff total of 100.
+    EXPECT_EQ(shareColumns(row(pageOne(speeds), "9600")), c.shown) << c.count << " calls";
+    // The dropped calls, against a logoff total of 100.
     analyzer::StatTable logoffs = copyOf({{11, 0, float(c.count)}, {10, 0, rest}});
-    EXPECT_EQ(shareColumns(pageOneLine(logoffs, 19)), c.shown) << c.count << " logoffs";
+    EXPECT_EQ(shareColumns(row(pageOne(logoffs), "Dropped")), c.shown) << c.count << " logoffs";
   }
 }
 
@@ -58,7 +107,7 @@ TEST(SummaryPage, SystemUseIsThisMonthsHoursOverTheDaysSoFar) {
   struct UseCase {
     platform::CalendarDate today;
     float monthHours;
-    const char* shown;  // columns 54 to 57 of line 12
+    const char* shown;  // columns 54 to 57 of its row
   };
   const UseCase cases[] = {
       {{2026, 3, 2}, 12, " 25%"},    // 12 of 48 hours
@@ -68,7 +117,8 @@ TEST(SummaryPage, SystemUseIsThisMonthsHoursOverTheDaysSoFar) {
   };
   for (const UseCase& c : cases) {
     analyzer::StatTable copy = copyOf({{22, c.monthHours, c.monthHours}});
-    EXPECT_EQ(pageOneLine(copy, 12, c.today).substr(53, 4), c.shown) << c.monthHours << " hours";
+    std::string use = row(pageOne(copy, c.today), "System Use");
+    EXPECT_EQ(use.size() >= 57 ? use.substr(53, 4) : "", c.shown) << c.monthHours << " hours";
   }
 }
 
@@ -77,10 +127,15 @@ TEST(SummaryPage, AveragesPerCall) {
   // Year to date: 9 hours over 40 calls (13.5 minutes), 30, 80, 41.
   analyzer::StatTable copy =
       copyOf({{22, 2.5f, 9}, {25, 10, 40}, {16, 25, 30}, {24, 9, 80}, {17, 31, 41}});
-  EXPECT_EQ(averageColumns(pageOneLine(copy, 18)), "   15        13");
-  EXPECT_EQ(averageColumns(pageOneLine(copy, 19)), "    2         0");
-  EXPECT_EQ(averageColumns(pageOneLine(copy, 20)), "    0         2");
-  EXPECT_EQ(averageColumns(pageOneLine(copy, 21)), "    3         1");
+  std::vector<std::string> lines = pageOne(copy);
+  EXPECT_EQ(rightFigures(row(lines, "Time On (Min)")), "   15        13");
+  EXPECT_EQ(rightFigures(row(lines, "Average Call:", "Downloads")), "    2         0");
+  EXPECT_EQ(rightFigures(row(lines, "Average Call:", "Uploads")), "    0         2");
+  EXPECT_EQ(rightFigures(row(lines, "Average Call:", "Messages")), "    3         1");
+  // The same labels above, among the month's counters: the counts themselves.
+  EXPECT_EQ(rightFigures(row(lines, "Current Month:", "Downloads")), "   25        30");
+  EXPECT_EQ(rightFigures(row(lines, "Current Month:", "Uploads")), "    9        80");
+  EXPECT_EQ(rightFigures(row(lines, "Current Month:", "Messages")), "   31        41");
 }
 
 TEST(SummaryPage, TitleLineHoldsAtMostEightCharactersOfTheTitle) {

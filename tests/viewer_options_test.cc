@@ -17,20 +17,23 @@ viewer::ParsedOptions parse(std::vector<std::string_view> args) {
 
 TEST(Options, AcceptsEachOptionInBothForms) {
   viewer::ParsedOptions parsed =
-      parse({"--html", "--color=never", "--date", "02-29-2024", "--bbs=Harbor Lights", "B.BBS"});
+      parse({"--html", "--color=never", "--date", "02-29-2024", "--bbs=Harbor Lights", "B.BBS",
+             "--output", "/srv/www/b.html"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_TRUE(parsed.options->html);
   EXPECT_EQ(parsed.options->color, ColorChoice::Never);
   EXPECT_EQ(parsed.options->date, "02-29-2024");
   EXPECT_EQ(parsed.options->boardName, "Harbor Lights");
   EXPECT_EQ(parsed.options->file, "B.BBS");
+  EXPECT_EQ(parsed.options->output, "/srv/www/b.html");
 
-  parsed = parse({"B.BBS", "--color", "always", "--date=12-31-1999", "--bbs", ""});
+  parsed = parse({"B.BBS", "--color", "always", "--date=12-31-1999", "--bbs", "", "--output=o"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_FALSE(parsed.options->html);
   EXPECT_EQ(parsed.options->color, ColorChoice::Always);
   EXPECT_EQ(parsed.options->date, "12-31-1999");
   EXPECT_EQ(parsed.options->boardName, "");
+  EXPECT_EQ(parsed.options->output, "o");
 }
 
 TEST(Options, Defaults) {
@@ -40,15 +43,21 @@ TEST(Options, Defaults) {
   EXPECT_EQ(parsed.options->color, ColorChoice::Auto);
   EXPECT_FALSE(parsed.options->date);
   EXPECT_EQ(parsed.options->boardName, "BBS");
-  EXPECT_TRUE(parse({"--help"}).options->help);  // no FILE needed
+  EXPECT_FALSE(parsed.options->output);
+  // Without a file the configured bulletin is shown.
+  parsed = parse({"--html"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_EQ(parsed.options->file, "");
+  EXPECT_TRUE(parse({"--help"}).options->help);
   EXPECT_TRUE(parse({"--version"}).options->version);
   EXPECT_FALSE(parse({"B.BBS"}).options->version);
 }
 
 TEST(Options, RefusesBadLines) {
   const std::vector<std::vector<std::string_view>> bad = {
-      {},
       {"A.BBS", "B.BBS"},
+      {"A.BBS", "--output"},
+      {"--output=", "A.BBS"},
       {"--colour=never", "A.BBS"},
       {"--color=sometimes", "A.BBS"},
       {"--html=yes", "A.BBS"},

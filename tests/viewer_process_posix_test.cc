@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -49,8 +50,8 @@ TEST(ViewerProcess, FileProblemsExitWithOne) {
 TEST(ViewerProcess, BadCommandLinesExitWithTwo) {
   ScratchDirectory dir;
   dir.write("B.BBS", "@0B@x\r\n");
-  for (const char* arguments :
-       {"--bogus B.BBS", "", "B.BBS B.BBS", "--date 13-01-2026 B.BBS", "--color=rainbow B.BBS"}) {
+  for (const char* arguments : {"--bogus B.BBS", "B.BBS B.BBS", "--date 13-01-2026 B.BBS",
+                                "--color=rainbow B.BBS", "B.BBS --output"}) {
     Outcome outcome = run(dir, arguments);
     EXPECT_EQ(outcome.status, 2) << arguments;
     EXPECT_EQ(outcome.err.rfind("bulletinview: ", 0), 0u) << arguments << ": " << outcome.err;
@@ -139,13 +140,47 @@ TEST(ViewerProcess, InputLargerThanSixteenMebibytesIsRefused) {
   EXPECT_EQ(exact.err, "");
   // Rows of 80 characters and a line end each.
   EXPECT_EQ(exact.out.size(), (kLimit - 4) / 80 * 81 + (kLimit - 4) % 80 + 1);
-  for (const char* file : {"LARGER.BBS", "/dev/zero"}) {
-    Outcome refused = run(dir, file);
-    EXPECT_EQ(refused.status, 1) << file;
-    EXPECT_EQ(refused.err, std::string("bulletinview: cannot read ") + file +
-                               ": larger than 16 MiB; a bulletin is a few KiB\n");
-    EXPECT_EQ(refused.out, "") << file;
+  Outcome refused = run(dir, "LARGER.BBS");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "bulletinview: cannot read LARGER.BBS: larger than 16 MiB; a bulletin is a few KiB\n");
+  EXPECT_EQ(refused.out, "");
+  // A pipe tells no size: the reading stops past the limit.
+  Outcome piped = testing_support::runApart(
+      dir.path(), "{ head -c 17000000 /dev/zero | " BULLETINVIEW_BINARY " /dev/stdin; }");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err,
+            "bulletinview: cannot read /dev/stdin: larger than 16 MiB; a bulletin is a few KiB\n");
+}
+
+// Devices are refused before they are opened, since opening some does
+// something (/dev/tty without a terminal would fail in the open itself).
+TEST(ViewerProcess, DevicesAreRefusedBeforeTheyAreOpened) {
+  ScratchDirectory dir;
+  for (const char* device : {"/dev/null", "/dev/zero", "/dev/tty"}) {
+    Outcome outcome = run(dir, device);
+    EXPECT_EQ(outcome.status, 1) << device;
+    EXPECT_EQ(outcome.err, std::string("bulletinview: cannot read ") + device +
+                               ": a device or socket, not a file\n");
+    EXPECT_EQ(outcome.out, "") << device;
   }
+}
+
+// Pipes are read as files are; a FIFO that nobody writes reads as empty at
+// once, where opening it would wait for a writer for ever.
+TEST(ViewerProcess, PipesAreReadAndAFifoWithoutAWriterEndsAtOnce) {
+  ScratchDirectory dir;
+  Outcome piped = testing_support::runApart(
+      dir.path(), "{ printf '@0B@piped\\r\\n' | " BULLETINVIEW_BINARY " /dev/stdin; }");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "piped\n");
+  ASSERT_EQ(std::system(("mkfifo '" + dir.pathOf("FIFO") + "'").c_str()), 0);
+  auto start = std::chrono::steady_clock::now();
+  Outcome fifo = testing_support::runApart(dir.path(), "timeout 20 " BULLETINVIEW_BINARY " FIFO");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(fifo.status, 0);
+  EXPECT_EQ(fifo.out, "");
+  EXPECT_EQ(fifo.err, "bulletinview: warning: FIFO holds no display codes; is it a bulletin?\n");
 }
 
 // The largest memory the program took, in KiB, showing file with arguments

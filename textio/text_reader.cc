@@ -282,6 +282,10 @@ void TextReader::skipLines(std::size_t count) {
 
 std::uint64_t TextReader::fileLength() const { return fileLength_; }
 
+std::optional<std::int64_t> TextReader::modificationTime() const {
+  return file_ ? file_->modificationTime() : std::nullopt;
+}
+
 void TextReader::close() {
   file_.reset();
   ended_ = true;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,8 @@ class TextReader {
   bool atEnd();
   // Every byte of the file, character 26 and what follows included.
   std::uint64_t fileLength() const;
+  // When the file was last written (platform::InputFile::modificationTime).
+  std::optional<std::int64_t> modificationTime() const;
   void close();
 
  private:

@@ -39,7 +39,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
-      if (haveFile) return {std::nullopt, "only one FILE may be given"};
+      if (haveFile) return {std::nullopt, "only one BULLETIN may be given"};
       options.file = std::string(arg);
       haveFile = true;
       continue;
@@ -84,11 +84,13 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     } else if (name == "--bbs") {
       if (!takesValue()) return {std::nullopt, "--bbs needs a board name"};
       options.boardName = std::string(*value);
+    } else if (name == "--output") {
+      if (!takesValue() || value->empty()) return {std::nullopt, "--output needs a FILE"};
+      options.output = std::string(*value);
     } else {
       return {std::nullopt, "unknown option '" + std::string(arg) + "'"};
     }
   }
-  if (!haveFile && !options.help && !options.version) return {std::nullopt, "no FILE given"};
   return {options, ""};
 }
 

@@ -3,6 +3,9 @@
 // columns a caller sees (display codes left out).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -10,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/bulletin.h"
+#include "analyzer/activity_page.h"
 #include "analyzer/stat_table.h"
+#include "analyzer/summary_page.h"
 #include "textio/config.h"
 #include "textio/text_writer.h"
 
@@ -70,6 +74,21 @@ inline std::vector<std::string> linesOf(const std::string& bytes) {
     start = end + 2;
   }
   return lines;
+}
+
+// A written file against its recorded form (a golden bulletin, a
+// statistics file, a screen), line by line first so that a failure names the
+// line that differs, then byte for byte, line ends included.
+inline void expectSameBytes(const std::string& written, const std::string& recorded,
+                            const std::string& name) {
+  ASSERT_FALSE(recorded.empty()) << name;
+  std::vector<std::string> expected = linesOf(recorded);
+  std::vector<std::string> actual = linesOf(written);
+  EXPECT_EQ(actual.size(), expected.size()) << name;
+  for (std::size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
+    EXPECT_EQ(actual[i], expected[i]) << name << " line " << i + 1;
+  }
+  EXPECT_TRUE(written == recorded) << name;
 }
 
 // Columns as the caller's screen counts them: the host's display codes

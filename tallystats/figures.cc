@@ -1,0 +1,147 @@
+#include "tallystats/figures.h"
+
+#include "analyzer/progress_display.h"
+#include "analyzer/scanner.h"
+#include "board/names.h"
+#include "platform/failure.h"
+#include "platform/screen.h"
+#include "textio/config.h"
+#include "textio/text_reader.h"
+
+namespace tallystats {
+
+namespace {
+
+[[noreturn]] void reject(std::string_view file, int line, const platform::Failure& failure) {
+  throw Rejection{std::string(file), line, std::string(platform::messageText(failure.message))};
+}
+
+struct LoadedFile {
+  board::StatTable table;
+  std::optional<std::int64_t> updated;
+};
+
+// The load of a run, its time taken from the same open file.
+LoadedFile loadStats(platform::SystemCalls& calls, std::string_view statsPath) {
+  int slot = 0;
+  try {
+    textio::TextReader reader = textio::openForReading(calls, statsPath);
+    LoadedFile loaded{board::readStatTable(reader, slot), reader.modificationTime()};
+    reader.close();
+    return loaded;
+  } catch (const platform::Failure& failure) {
+    reject(statsPath, slot, failure);
+  }
+}
+
+bool sameDate(platform::CalendarDate a, platform::CalendarDate b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+// A run on the 1st saves with the roll-over; the file's time tells whether
+// today's has happened.
+bool rolledOverToday(const LoadedFile& loaded, platform::CalendarDate today) {
+  return today.day == 1 && loaded.updated &&
+         sameDate(platform::localDateAt(*loaded.updated), today);
+}
+
+// The bulletin copy as the run makes it; the stats file is named for a sum
+// beyond the float range.
+board::StatTable bulletinCopy(const board::StatTable& table, std::string_view statsPath) {
+  int slot = 0;
+  try {
+    return board::makeBulletinCopy(table, slot);
+  } catch (const platform::Failure& failure) {
+    reject(statsPath, slot, failure);
+  }
+}
+
+void giveCopy(BoardFigures& figures, const board::StatTable& table, std::string_view statsPath) {
+  figures.shown = bulletinCopy(table, statsPath);
+  figures.monthShown = figures.yearToDateShown = true;
+}
+
+// After the roll-over the stored year to date is the one shown, but on
+// 1 January it has been set to 0.
+void giveRolledYear(BoardFigures& figures, platform::CalendarDate today) {
+  if (today.month == 1) {
+    figures.note = "on 1 January the roll-over has set the year to date to 0";
+    return;
+  }
+  figures.shown.yearToDateCount = figures.stored.yearToDateCount;
+  figures.yearToDateShown = true;
+}
+
+// The log counted into the table as a run counts it, on a screen nobody sees.
+void scanLog(platform::SystemCalls& calls, std::string_view logPath, board::StatTable& table,
+             std::string_view statsPath) {
+  platform::ScreenModel screen;
+  analyzer::ProgressDisplay display{screen};
+  try {
+    analyzer::scanActivityLog(calls, display, logPath, table);
+  } catch (const platform::Failure& failure) {
+    reject(logPath, 0, failure);
+  }
+  try {
+    board::takeCallTotal(table);
+  } catch (const platform::Failure& failure) {
+    reject(statsPath, board::kCallsSlot, failure);
+  }
+}
+
+}  // namespace
+
+BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today) {
+  textio::Config config;
+  try {
+    config = textio::readConfig(calls, board::kConfigFileName);
+  } catch (const platform::Failure& failure) {
+    reject(board::kConfigFileName, 0, failure);
+  }
+  LoadedFile loaded = loadStats(calls, config.statsPath);
+  BoardFigures figures;
+  figures.stored = loaded.table;
+  figures.title = config.titleText;
+  figures.saveMode = config.saveMode;
+  figures.updated = loaded.updated;
+  const bool rolled = rolledOverToday(loaded, today);
+
+  if (config.saveMode == "D") {
+    if (!rolled) {
+      giveCopy(figures, loaded.table, config.statsPath);
+      return figures;
+    }
+    figures.note = "the roll-over on the 1st has moved the month into the year";
+    giveRolledYear(figures, today);
+    return figures;
+  }
+  board::StatTable counted = loaded.table;
+  scanLog(calls, config.logPath, counted, config.statsPath);
+  if (!rolled) {
+    giveCopy(figures, counted, config.statsPath);
+    return figures;
+  }
+  figures.shown.monthCount = counted.monthCount;
+  figures.monthShown = true;
+  giveRolledYear(figures, today);
+  return figures;
+}
+
+BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view statsPath) {
+  LoadedFile loaded = loadStats(calls, statsPath);
+  BoardFigures figures;
+  figures.stored = loaded.table;
+  figures.updated = loaded.updated;
+  bool monthsSaved = false;
+  for (int slot = 1; slot <= board::kSlotCount; ++slot)
+    monthsSaved = monthsSaved || loaded.table.monthCount[slot] != 0;
+  if (monthsSaved) {
+    giveCopy(figures, loaded.table, statsPath);
+  } else {
+    figures.note =
+        "the month counts are all 0: the save mode and the log (STATCFG.ZOV) are needed";
+  }
+  return figures;
+}
+
+}  // namespace tallystats

@@ -1,0 +1,51 @@
+// Which figures tallystats gives for a board. The statistics file holds the
+// stored counts; what callers saw is the bulletin copy of the last complete
+// run, which the file alone does not always hold:
+// - save mode "D": the run saved what it counted, so the copy follows from
+//   the file (month, and year to date plus month);
+// - any other mode: the file is written only by the roll-over, so the log is
+//   scanned as a run scans it, and nothing is written;
+// - on the 1st, once the day's run has saved (the file's modification time
+//   falls on today), the roll-over has moved the month into the year: the
+//   shown year to date is the stored one, and the month follows only from
+//   the log (not with "D"); on 1 January the year to date shown is gone too.
+// With the statistics file alone, the copy follows only where a "D" save
+// wrote month counts (any of them not 0), since no other save writes them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "board/stat_table.h"
+#include "platform/system_calls.h"
+#include "platform/system_date.h"
+
+namespace tallystats {
+
+struct BoardFigures {
+  board::StatTable stored;
+  board::StatTable shown;  // where monthShown and yearToDateShown say
+  bool monthShown = false;
+  bool yearToDateShown = false;
+  std::string note;                     // why a shown figure is absent; empty if none is
+  std::optional<std::string> title;     // configuration field 1, code page 437
+  std::optional<std::string> saveMode;  // configuration field 6
+  std::optional<std::int64_t> updated;  // the statistics file's modification time
+};
+
+// A file that a run would reject: what tallystats says of it.
+struct Rejection {
+  std::string file;
+  int line = 0;  // 0 where the failure is not at a line (a file that cannot be opened)
+  std::string reason;
+};
+
+// The board of STATCFG.ZOV in the current directory. Raises Rejection.
+BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today);
+
+// The statistics file alone. Raises Rejection.
+BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view statsPath);
+
+}  // namespace tallystats

@@ -1,0 +1,40 @@
+// The four forms in which tallystats writes a board's figures. Each is made
+// whole in memory (a few KiB) and written at once.
+//
+// json: one object; "schema_version" 1, "board" (configuration field 1 in
+// UTF-8, or null), "statistics_file_updated" (ISO 8601 UTC, or null),
+// "save_mode" (or null), "month_shown" and "year_to_date_shown" (booleans),
+// "note" (why a shown figure is absent, or null) and "slots", an array of 70
+// objects with "slot", "key", "month", "year_to_date", "stored_month" and
+// "stored_year_to_date"; an absent shown figure is null.
+// csv: RFC 4180, CR LF line ends, the header row and one row a slot; an
+// absent shown figure is an empty field.
+// prometheus: the text exposition format as node_exporter's textfile
+// collector reads it: gauges with the labels slot, key and board, HELP texts
+// that are the same for every board (it drops a second file whose HELP
+// differs), no sample timestamps (it skips a file that has them); an absent
+// figure has no sample.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tallystats/figures.h"
+
+namespace tallystats {
+
+enum class Format { Table, Json, Csv, Prometheus };
+
+// board: the board label of the metrics (UTF-8).
+std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board);
+
+// UTC, "2026-03-12T09:30:00Z".
+std::string isoUtcText(std::int64_t unixSeconds);
+
+// A label value as the exposition format writes it: \ " and line feed escaped.
+std::string escapedLabelValue(std::string_view utf8);
+
+// The UTF-8 form of code page 437 text as the PC screen shows it.
+std::string utf8FromCp437(std::string_view cp437);
+
+}  // namespace tallystats

@@ -1,0 +1,67 @@
+#include "tallystats/options.h"
+
+#include <array>
+#include <utility>
+
+namespace tallystats {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Format>, 4> kFormats{{
+    {"table", Format::Table},
+    {"json", Format::Json},
+    {"csv", Format::Csv},
+    {"prometheus", Format::Prometheus},
+}};
+
+ParsedOptions refuse(std::string error) { return {std::nullopt, std::move(error)}; }
+
+}  // namespace
+
+ParsedOptions parseOptions(std::span<const std::string_view> args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::string_view name = arg.substr(0, arg.find('='));
+    std::optional<std::string_view> value;
+    if (name.size() < arg.size()) value = arg.substr(name.size() + 1);
+    auto takeValue = [&]() -> bool {
+      if (value) return true;
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+      return true;
+    };
+    if (name == "--help" && !value) {
+      options.help = true;
+    } else if (name == "--version" && !value) {
+      options.version = true;
+    } else if (name == "--format") {
+      if (!takeValue()) return refuse("--format needs table, json, csv or prometheus");
+      bool known = false;
+      for (const auto& [text, format] : kFormats) {
+        if (*value == text) {
+          options.format = format;
+          known = true;
+        }
+      }
+      if (!known)
+        return refuse("--format needs table, json, csv or prometheus, not '" +
+                      std::string(*value) + "'");
+    } else if (name == "--stats" || name == "--board" || name == "--output") {
+      if (!takeValue() || value->empty()) return refuse(std::string(name) + " needs a value");
+      std::optional<std::string>& field = name == "--stats"   ? options.statsFile
+                                          : name == "--board" ? options.board
+                                                              : options.output;
+      if (field) return refuse(std::string(name) + " may be given once");
+      field = std::string(*value);
+    } else {
+      return refuse("unknown argument '" + std::string(arg) + "'");
+    }
+  }
+  if (options.help || options.version) return {options, ""};
+  if (options.statsFile && options.format == Format::Prometheus && !options.board)
+    return refuse("--format=prometheus with --stats needs --board NAME");
+  return {options, ""};
+}
+
+}  // namespace tallystats

@@ -1,0 +1,54 @@
+// The command line of tallystats.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "tallystats/formats.h"
+
+namespace tallystats {
+
+inline constexpr std::string_view kUsage =
+    "Usage: tallystats [--format=table|json|csv|prometheus] [--stats FILE]\n"
+    "                  [--board NAME] [--output FILE]\n"
+    "Prints a board's statistics for programs: each of the 70 slots with its\n"
+    "key, the month and year to date as the last bulletin showed them, and the\n"
+    "counts the statistics file holds. By default the board is the one that\n"
+    "STATCFG.ZOV in the current directory describes; its log is read when the\n"
+    "figures need it. Nothing on the board is written.\n"
+    "\n"
+    "  --format=FORMAT   table (the default), json, csv or prometheus (the\n"
+    "                    text format of node_exporter's textfile collector)\n"
+    "  --stats FILE      only this statistics file; the shown figures then\n"
+    "                    only where the file alone gives them\n"
+    "  --board NAME      the board label of the metrics (default: the title\n"
+    "                    in STATCFG.ZOV); needed with --stats for prometheus\n"
+    "  --output FILE     write FILE through a temporary and a rename instead\n"
+    "                    of the standard output\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the figures were written, 1 when a file is rejected\n"
+    "as a run would reject it or the output cannot be written, 2 for a bad\n"
+    "command line.\n";
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  Format format = Format::Table;
+  std::optional<std::string> statsFile;
+  std::optional<std::string> board;
+  std::optional<std::string> output;
+};
+
+struct ParsedOptions {
+  std::optional<Options> options;
+  std::string error;  // why there are none
+};
+
+// args without the program name.
+ParsedOptions parseOptions(std::span<const std::string_view> args);
+
+}  // namespace tallystats

@@ -1,0 +1,305 @@
+// tallystats at library level: the number form as a table, the keys, which
+// figures a board gives on each kind of day after a real logtally run made
+// by the test on that date, and the files it rejects. The expected figures
+// are worked out from the save rules by hand: a slot stored with month m and
+// year y, whose log adds a, shows m + a and y + m + a.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analyzer/run.h"
+#include "analyzer/stat_table.h"
+#include "board/slots.h"
+#include "tallystats/figure_text.h"
+#include "tallystats/figures.h"
+#include "tallystats/formats.h"
+#include "tallystats/run.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::dosLines;
+using testing_support::ScratchDirectory;
+using testing_support::statsLine;
+using testing_support::TestHost;
+
+TEST(FigureText, WritesTheShortestDecimalThatReadsBack) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0f, "0"},
+      {-0.0f, "0"},
+      {3.0f, "3"},
+      {0.25f, "0.25"},
+      {1.5f, "1.5"},
+      {0.1f, "0.1"},
+      {23.0f / 60.0f, "0.38333333"},
+      {-7.0f, "-7"},
+      {-0.75f, "-0.75"},
+      {16777216.0f, "16777216"},
+      {16777216.0f * 4, "67108864"},
+      {std::nextafter(1e16f, 0.0f), "9999999000000000"},
+      {1e16f, "1e+16"},
+      {-1e16f, "-1e+16"},
+      {1.5e20f, "1.5e+20"},
+      {FLT_MAX, "3.4028235e+38"},
+      {-FLT_MAX, "-3.4028235e+38"},
+      {FLT_MIN, "0.000000000000000000000000000000000000011754944"},
+      {FLT_TRUE_MIN, "0.000000000000000000000000000000000000000000001"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tallystats::figureText(c.value), c.text) << c.text;
+}
+
+TEST(FigureText, ReadsBackAsTheSameFloatAcrossTheRange) {
+  for (std::uint64_t bits = 0; bits < 0x7F800000u; bits += 7919 * 13) {
+    float value;
+    std::uint32_t pattern = static_cast<std::uint32_t>(bits);
+    std::memcpy(&value, &pattern, sizeof value);
+    for (float signedValue : {value, -value}) {
+      std::string text = tallystats::figureText(signedValue);
+      ASSERT_EQ(std::strtof(text.c_str(), nullptr), signedValue == 0 ? 0.0f : signedValue) << text;
+      ASSERT_EQ(text.find('e') != std::string::npos, std::fabs(signedValue) >= 1e16f) << text;
+    }
+  }
+}
+
+TEST(SlotKeys, AreDistinctSnakeCaseAndListedInTheManPage) {
+  std::ifstream page(MAN_PAGE_DIR "/tallystats.1");
+  std::string manual(std::istreambuf_iterator<char>(page), {});
+  ASSERT_FALSE(manual.empty());
+  std::set<std::string_view> seen;
+  const std::regex snakeCase("[a-z][a-z0-9]*(_[a-z0-9]+)*");
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) {
+    std::string key(board::kSlotKeys[slot]);
+    EXPECT_TRUE(std::regex_match(key, snakeCase)) << slot;
+    EXPECT_TRUE(seen.insert(board::kSlotKeys[slot]).second) << key;
+    EXPECT_NE(manual.find(".B " + key + "\n"), std::string::npos) << key << " not in the man page";
+  }
+}
+
+// --- Which figures a board gives -----------------------------------------
+
+constexpr int kDroppedSlot = 11;
+
+std::string statsFile(const std::map<int, std::pair<long, long>>& slots) {
+  std::string file;
+  for (int slot = 1; slot <= 70; ++slot) {
+    auto it = slots.find(slot);
+    file += it == slots.end() ? statsLine(0, 0) : statsLine(it->second.first, it->second.second);
+  }
+  return file;
+}
+
+std::string config(const std::string& title, const std::string& saveMode) {
+  return dosLines({title, "spare", "0", "STATS.DAT", "BULLETIN.BBS", saveMode, "ACTIVITY.LOG"});
+}
+
+// Two dropped calls at 2400 bps.
+const std::string kLog = dosLines({"13:05 ] - DROP 2400 bps", "14:10 ] - DROP 2400 bps"});
+
+// The statistics file written at noon, local time, on date.
+void setStatsTime(const ScratchDirectory& dir, platform::CalendarDate date) {
+  std::tm noon{};
+  noon.tm_year = date.year - 1900;
+  noon.tm_mon = date.month - 1;
+  noon.tm_mday = date.day;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  auto when = std::chrono::system_clock::from_time_t(std::mktime(&noon));
+  std::filesystem::last_write_time(dir.pathOf("STATS.DAT"),
+                                   std::chrono::file_clock::from_sys(when));
+}
+
+struct DayCase {
+  const char* name;
+  const char* saveMode;
+  platform::CalendarDate date;
+  long storedMonth;  // slot 11 before the run; the log adds 2
+  long storedYear;
+  // What the bulletin of the run showed for slot 11, and what can be given
+  // of it; -1 where the figure cannot be reconstructed.
+  long month;
+  long yearToDate;
+  // The day tallystats is asked on, when not the run's.
+  platform::CalendarDate askedOn{0, 0, 0};
+};
+
+class ShownFigures : public testing::TestWithParam<DayCase> {};
+
+TEST_P(ShownFigures, AreTheBulletinCopyOfTheRunJustMade) {
+  const DayCase& c = GetParam();
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", c.saveMode));
+  dir.write("STATS.DAT", statsFile({{kDroppedSlot, {c.storedMonth, c.storedYear}},
+                                    {board::k2400BpsSlot, {c.storedMonth, c.storedYear}},
+                                    {board::kCallsSlot, {c.storedMonth, c.storedYear}}}));
+  dir.write("ACTIVITY.LOG", kLog);
+  // The file as an earlier day left it; a run that saves makes it today's.
+  setStatsTime(dir, {2025, 12, 20});
+  const std::string before = dir.read("STATS.DAT");
+  TestHost test(c.date);
+  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  if (dir.read("STATS.DAT") != before) setStatsTime(dir, c.date);
+
+  const std::string afterRun = dir.read("STATS.DAT"), listing = dir.listing();
+  tallystats::BoardFigures figures = tallystats::readBoardFigures(
+      platform::hostSystemCalls(), c.askedOn.year ? c.askedOn : c.date);
+  EXPECT_EQ(dir.read("STATS.DAT"), afterRun);
+  EXPECT_EQ(dir.listing(), listing);
+  ASSERT_EQ(figures.monthShown, c.month >= 0);
+  ASSERT_EQ(figures.yearToDateShown, c.yearToDate >= 0);
+  EXPECT_EQ(figures.note.empty(), c.month >= 0 && c.yearToDate >= 0) << figures.note;
+  for (int slot : {kDroppedSlot, board::k2400BpsSlot, board::kCallsSlot}) {
+    if (c.month >= 0) {
+      EXPECT_EQ(figures.shown.monthCount[slot], c.month) << slot;
+    }
+    if (c.yearToDate >= 0) {
+      EXPECT_EQ(figures.shown.yearToDateCount[slot], c.yearToDate) << slot;
+    }
+  }
+  // The file's own values stand beside them, whatever the day.
+  board::StatTable stored = analyzer::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
+  EXPECT_EQ(figures.stored.monthCount, stored.monthCount);
+  EXPECT_EQ(figures.stored.yearToDateCount, stored.yearToDateCount);
+}
+
+// Slot 25, the calls, is the 2400 bps slot alone here, so all three agree.
+INSTANTIATE_TEST_SUITE_P(
+    Days, ShownFigures,
+    testing::Values(DayCase{"SavedOrdinaryDay", "D", {2026, 3, 5}, 3, 10, 5, 15},
+                    DayCase{"UnsavedOrdinaryDay", "M", {2026, 3, 5}, 0, 10, 2, 12},
+                    // Asked on the 1st before the day's run: the last run was the
+                    // day before's.
+                    DayCase{"SavedDayBeforeTheFirst", "D", {2026, 2, 28}, 3, 10, 5, 15, {2026, 3, 1}},
+                    DayCase{"UnsavedDayBeforeTheFirst", "M", {2026, 2, 28}, 0, 10, 2, 12, {2026, 3, 1}},
+                    DayCase{"UnsavedFirstOfMonth", "M", {2026, 3, 1}, 0, 10, 2, 12},
+                    DayCase{"SavedFirstOfMonth", "D", {2026, 3, 1}, 3, 10, -1, 15},
+                    DayCase{"UnsavedFirstOfJanuary", "M", {2026, 1, 1}, 0, 10, 2, -1},
+                    DayCase{"SavedFirstOfJanuary", "D", {2026, 1, 1}, 3, 10, -1, -1}),
+    [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
+
+// --- Rejected files and the command line ------------------------------
+
+tallystats::RunResult runIn(std::vector<std::string_view> args) {
+  return tallystats::runTallystats(args, platform::hostSystemCalls(), {2026, 3, 5});
+}
+
+struct BadFile {
+  const char* name;
+  const char* saveMode;
+  std::string stats;  // empty: no statistics file
+  bool haveLog;
+  bool needsTheBoard;  // only the board's reading meets it
+  std::string message;  // what standard error says after "tallystats: "
+};
+
+class RejectedFiles : public testing::TestWithParam<BadFile> {};
+
+TEST_P(RejectedFiles, NameTheFileLineAndReasonAndLeaveTheOutput) {
+  const BadFile& c = GetParam();
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", c.saveMode));
+  if (!c.stats.empty()) dir.write("STATS.DAT", c.stats);
+  if (c.haveLog) dir.write("ACTIVITY.LOG", kLog);
+  dir.write("old.prom", "old metrics\n");
+  for (std::vector<std::string_view> args :
+       {std::vector<std::string_view>{"--format=prometheus", "--output", "old.prom"},
+        std::vector<std::string_view>{"--stats", "STATS.DAT", "--format=json", "--output=old.prom"}}) {
+    if (args[0] == "--stats" && c.needsTheBoard) continue;
+    tallystats::RunResult result = runIn(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors, "tallystats: " + c.message + "\n");
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(dir.read("old.prom"), "old metrics\n");
+  }
+  EXPECT_EQ(dir.listing(), std::string(c.haveLog ? "ACTIVITY.LOG\n" : "") + "STATCFG.ZOV\n" +
+                               (c.stats.empty() ? "" : "STATS.DAT\n") + "old.prom\n");
+}
+
+std::string withLine(int slot, const std::string& line) {
+  std::string file = statsFile({});
+  std::size_t start = static_cast<std::size_t>(slot - 1) * statsLine(0, 0).size();
+  return file.replace(start, statsLine(0, 0).size(), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedFiles,
+    testing::Values(
+        BadFile{"Missing", "D", "", true, false, "STATS.DAT: File not found"},
+        BadFile{"SixtyNineLines", "D", statsFile({}).substr(0, 69 * 19), true, false,
+                "STATS.DAT: line 70: Input past end of file"},
+        BadFile{"Empty", "D", "\x1a", true, false, "STATS.DAT: line 1: Input past end of file"},
+        BadFile{"SuffixNotAllowed", "D", withLine(12, " 1.5% 0\r\n"), true, false,
+                "STATS.DAT: line 12: Type mismatch"},
+        BadFile{"BeyondTheFloatRange", "D", withLine(40, " 0 1E+39\r\n"), true, false,
+                "STATS.DAT: line 40: Overflow"},
+        BadFile{"YearPlusMonthOverflows", "D", withLine(7, " 3E+38 3E+38\r\n"), true, false,
+                "STATS.DAT: line 7: Overflow"},
+        BadFile{"CallTotalOverflows", "M",
+                " 3E+38 0\r\n 3E+38 0\r\n" + statsFile({}).substr(2 * 19), true, true,
+                "STATS.DAT: line 25: Overflow"},
+        BadFile{"MissingLog", "M", statsFile({}), false, true, "ACTIVITY.LOG: File not found"}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(TallystatsCommandLine, RefusesWhatItDoesNotKnowWithStatusTwo) {
+  ScratchDirectory dir;
+  const std::vector<std::vector<std::string_view>> lines = {
+      {"--frobnicate"},
+      {"--format=xml"},
+      {"--format"},
+      {"--stats"},
+      {"--stats", "A", "--stats", "B"},
+      {"--stats", "STATS.DAT", "--format=prometheus"},
+      {"STATS.DAT"},
+  };
+  for (const auto& line : lines) {
+    tallystats::RunResult result = runIn(line);
+    EXPECT_EQ(result.status, 2) << line[0];
+    EXPECT_NE(result.errors.find("Try 'tallystats --help'."), std::string::npos);
+    EXPECT_EQ(dir.listing(), "");
+  }
+  EXPECT_EQ(runIn({"--help"}).output.substr(0, 17), "Usage: tallystats");
+  EXPECT_EQ(runIn({"--version"}).output.substr(0, 11), "tallystats ");
+}
+
+TEST(StatsFileAlone, GivesTheCopyOnlyWhereADSaveWroteMonths) {
+  ScratchDirectory dir;
+  dir.write("saved.dat", statsFile({{kDroppedSlot, {5, 10}}}));
+  dir.write("rolled.dat", statsFile({{kDroppedSlot, {0, 15}}}));
+  tallystats::BoardFigures saved =
+      tallystats::readStatsFileFigures(platform::hostSystemCalls(), "saved.dat");
+  EXPECT_TRUE(saved.monthShown && saved.yearToDateShown);
+  EXPECT_EQ(saved.shown.monthCount[kDroppedSlot], 5);
+  EXPECT_EQ(saved.shown.yearToDateCount[kDroppedSlot], 15);
+  tallystats::BoardFigures rolled =
+      tallystats::readStatsFileFigures(platform::hostSystemCalls(), "rolled.dat");
+  EXPECT_FALSE(rolled.monthShown || rolled.yearToDateShown);
+  EXPECT_FALSE(rolled.note.empty());
+  std::string json = tallystats::formatFigures(rolled, tallystats::Format::Json, "");
+  EXPECT_NE(json.find("\"key\": \"logoffs_dropped\", \"month\": null, \"year_to_date\": null, "
+                      "\"stored_month\": 0, \"stored_year_to_date\": 15}"),
+            std::string::npos);
+}
+
+TEST(MetricsBoardLabel, EscapesBackslashQuoteAndLineFeed) {
+  EXPECT_EQ(tallystats::escapedLabelValue("A\"B\\C\nD"), "A\\\"B\\\\C\\nD");
+  EXPECT_EQ(tallystats::isoUtcText(0), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(tallystats::isoUtcText(951827696), "2000-02-29T12:34:56Z");
+  EXPECT_EQ(tallystats::isoUtcText(-1), "1969-12-31T23:59:59Z");
+}
+
+}  // namespace
