@@ -10,8 +10,9 @@
 //
 // The full file system is a small tmpfs that the test mounts, which needs
 // root; read-only files are met as an ordinary user ("nobody" through
-// setpriv when the tests run as root). Where the machine cannot provide the
-// fault the test is skipped with the reason.
+// setpriv when the tests run as root), who runs copies of the programs that
+// any user can reach. Where the machine cannot provide the fault the test is
+// skipped with the reason.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/system_date.h"
+#include "tests/support/shared_programs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -335,12 +337,12 @@ class AsOrdinaryUser : public ::testing::Test {
     if (nobody == nullptr || nogroup == nullptr) GTEST_SKIP() << "no user nobody or group nogroup";
     uid_ = nobody->pw_uid;
     gid_ = nogroup->gr_gid;
+    ASSERT_TRUE(programs_.ready()) << "the programs could not be copied into /tmp";
     std::string probe =
-        std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups test -x ") +
-        LOGTALLY_FILE;
+        "setpriv --reuid=nobody --regid=nogroup --clear-groups test -x " + programs_.logtallyFile();
     if (std::system(probe.c_str()) != 0)
-      GTEST_SKIP() << "nobody cannot run " << LOGTALLY_FILE
-                   << " (a directory on its path is closed)";
+      GTEST_SKIP() << "nobody cannot run " << programs_.logtallyFile()
+                   << " (is /tmp mounted noexec?)";
   }
   // Hands the board to the user who runs the programs.
   void handOver(const ScratchDirectory& dir) {
@@ -352,6 +354,7 @@ class AsOrdinaryUser : public ::testing::Test {
     EXPECT_EQ(::chown(path.c_str(), uid_, gid_), 0) << path << ": " << std::strerror(errno);
   }
 
+  testing_support::SharedPrograms programs_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
@@ -363,14 +366,14 @@ TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
   ::chmod(dir.pathOf("STATS.DAT").c_str(), 0444);
 
   platform::CalendarDate before = platform::localDate();
-  testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+  testing_support::ProgramRun outcome = runProgram(dir, programs_.logtally(), true);
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin);
   EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
 
-  testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY, true);
+  testing_support::ProgramRun cleared = runProgram(dir, programs_.tallyclear(), true);
   EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
@@ -395,7 +398,7 @@ TEST_F(AsOrdinaryUser, ClosedFileEndsTheRunAndChangesNothing) {
     handOver(dir);
     ::chmod(dir.pathOf(c.file).c_str(), c.mode);
 
-    testing_support::ProgramRun outcome = runProgram(dir, LOGTALLY_BINARY, true);
+    testing_support::ProgramRun outcome = runProgram(dir, programs_.logtally(), true);
     EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", c.label));
     ::chmod(dir.pathOf(c.file).c_str(), 0644);
     EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
@@ -490,10 +493,12 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as two users needs root";
   if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "setpriv (util-linux) is not installed";
-  std::string probe = asMember(kFirstMember) + "test -x " + LOGTALLY_FILE;
+  testing_support::SharedPrograms programs;
+  ASSERT_TRUE(programs.ready()) << "the programs could not be copied into /tmp";
+  std::string probe = asMember(kFirstMember) + "test -x " + programs.logtallyFile();
   if (std::system(probe.c_str()) != 0)
-    GTEST_SKIP() << "another user cannot run " << LOGTALLY_FILE
-                 << " (a directory on its path is closed)";
+    GTEST_SKIP() << "another user cannot run " << programs.logtallyFile()
+                 << " (is /tmp mounted noexec?)";
   ScratchDirectory dir;
   makeBoard(dir);
   // The first member's board, open to the group.
@@ -511,7 +516,7 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
   for (uid_t member : members) {
     SCOPED_TRACE("run as " + std::to_string(member));
     testing_support::ProgramRun outcome =
-        testing_support::runIn(dir, asMember(member) + LOGTALLY_BINARY);
+        testing_support::runIn(dir, asMember(member) + programs.logtally());
     ASSERT_EQ(outcome.status, 0) << outcome.output;
     for (const char* name : {"STATS.DAT", "BULLETIN.BBS"}) {
       struct stat info;

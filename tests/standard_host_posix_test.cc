@@ -63,10 +63,13 @@ TEST(StandardHost, ClosedPipeDoesNotEndTheRun) {
 // logtally in an empty directory on the terminal: the configuration is
 // missing, so it fails. In the background it runs as a job of its own
 // process group; a job that stops (at the terminal it may not use) is ended
-// and reported with status 70.
+// and reported with status 70. The terminal type is the child's own: with
+// the test's TERM unset or "dumb" (cron, a container) the run would rightly
+// choose the plain console, which writes no colour reset.
 pid_t startOnTerminal(const PseudoTerminal& pty, bool background) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
+  ::setenv("TERM", "xterm", 1);
   ::setsid();
   int slave = ::open(pty.slave.c_str(), O_RDWR);  // becomes the controlling terminal
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, fd);

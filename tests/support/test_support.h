@@ -10,7 +10,8 @@
 // library level), fault_table.h and board_lock_runs.h (the whole-run fault
 // table and the board lock's runs, shared by both hosts' tests),
 // redirected_run.h (the standard host on a redirected output),
-// pseudo_terminal.h and tmux_session.h (programs on a terminal).
+// pseudo_terminal.h and tmux_session.h (programs on a terminal),
+// shared_programs.h (the programs where another user can run them).
 #pragma once
 
 #ifndef _WIN32
