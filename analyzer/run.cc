@@ -9,6 +9,7 @@
 #include "board/names.h"
 #include "platform/board_lock.h"
 #include "platform/failure.h"
+#include "platform/root_paths.h"
 #include "textio/config.h"
 #include "textio/fatal_error.h"
 #include "textio/text_writer.h"
@@ -23,6 +24,8 @@ namespace {
 // another run shows on the status line; the scan's text comes back after it.
 platform::BoardLock lockTheBoard(platform::Host& host, ProgressDisplay& display,
                                  const textio::Config& config) {
+  platform::refuseRootRunLedByOthers(host.calls, board::kConfigFileName,
+                                     {config.statsPath, config.bulletinPath});
   bool waited = false;
   platform::BoardLock lock =
       platform::lockBoard(host.calls, config.statsPath, host.boardLockWait, [&](bool waiting) {

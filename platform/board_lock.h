@@ -4,15 +4,25 @@
 // nodes, or a tallyclear during a tally, give what the same runs give one
 // after the other.
 //
-// The lock belongs to the directory that holds the statistics file's final
-// target (symbolic links followed, as the save follows them), so it is the
-// same for runs started from different directories, it outlives the save's
-// rename, and it puts no file on disk. A file system that has no such locks
-// gives a lock that is not held: the run goes on as it would without one.
+// The lock is a lock on the board's lock file, .STATS.DAT.logtally.lock
+// (lockFileName in temporary_names.h), which stands beside the statistics
+// file's final target (symbolic links followed, as the save follows them)
+// under the name the statistics file has on disk. So every path to the board
+// finds the same lock, whatever the configuration's spelling, and it outlives
+// the save's rename. Taking it needs the file open for writing: only those
+// who may write the statistics file get read and write on it, so a reader
+// cannot hold up the board's runs. The lock file is made once, with the
+// statistics file's owner, group and mode for those, and then kept; it holds
+// nothing, and a lock is never stale, as it dies with its process.
 //
-// On Windows the lock is a named mutex in the Global\ namespace, named after
-// the statistics file's full path (board_lock_win32.cc), so that a run from
-// the Task Scheduler and one from a console share it.
+// A directory that takes no new names and has no lock file yet, or a file
+// system that has no such locks, gives a lock that is not held: the run goes
+// on as it would without one. A lock file that is there but cannot be opened
+// for writing means the run does not belong to the board: "Permission denied".
+//
+// POSIX: an open-file-description lock on byte 0. Before a run by root
+// touches anything, every directory and link that decides where it writes is
+// checked (root_paths.h). Windows: LockFileEx on the same byte.
 #pragma once
 
 #include <chrono>
@@ -50,12 +60,23 @@ class BoardLock {
   void release();
 
   SystemCalls* calls_ = nullptr;
-  LockHandle handle_ = kNoLock;  // the host's: the locked directory, or the named mutex
+  LockHandle handle_ = kNoLock;  // the host's: the open lock file
 };
 
 // Called with true when the wait for another run begins, with false when it
 // ends, whether the lock was then taken or not.
 using BoardWaitDisplay = std::function<void(bool waiting)>;
+
+// What lockBoard may do about a lock file that is not there.
+enum class LockFileUse : unsigned char {
+  // A program that writes the board: the lock file is made when missing.
+  CreateIfMissing,
+  // A reader that must leave the board as it is: the lock is taken, waiting
+  // as a run does, only when the lock file exists and opens for writing;
+  // otherwise the lock returned is not held and nothing is refused. No
+  // leftover is removed.
+  ExistingOnly,
+};
 
 // Takes the lock of the board whose statistics file is statsDosPath, waiting
 // up to wait for a run that holds it, and then "Permission denied". No free
@@ -63,6 +84,7 @@ using BoardWaitDisplay = std::function<void(bool waiting)>;
 // loading from it would. Once the lock is held, the temporaries that killed
 // runs left beside the statistics file are removed.
 BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
-                    std::chrono::milliseconds wait, const BoardWaitDisplay& display);
+                    std::chrono::milliseconds wait, const BoardWaitDisplay& display,
+                    LockFileUse use = LockFileUse::CreateIfMissing);
 
 }  // namespace platform

@@ -100,7 +100,8 @@ std::wstring boardLockPath(SystemCalls& calls, std::string_view statsDosPath) {
 }
 
 BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
-                    std::chrono::milliseconds wait, const BoardWaitDisplay& display) {
+                    std::chrono::milliseconds wait, const BoardWaitDisplay& display,
+                    LockFileUse /*use*/) {
   const std::wstring target = resolveWindowsPath(statsDosPath);
   const std::wstring path = boardLockPath(calls, statsDosPath);
   if (path.empty()) return BoardLock();  // the load reports what is wrong with the path

@@ -14,10 +14,10 @@
 // read-only directory), the target is written in place instead, and then
 // what was written stays when the file is destroyed.
 //
-// A temporary is named "." + the target's name + kTemporaryMarker + six
-// letters and digits, or, where that name would be too long, with only the
-// first 32 bytes of the target's name. The marker lets a later run tell the
-// leftovers of a killed run from an operator's own files.
+// A temporary is named as temporary_names.h says. The marker lets a later
+// run tell the leftovers of a killed run from an operator's own files. On
+// POSIX the writer holds flock on its temporary from its creation until
+// after the rename, so that no other run's cleanup removes it.
 #pragma once
 
 #include <cstddef>
@@ -81,9 +81,19 @@ std::string saveTarget(SystemCalls& calls, std::string_view dosPath);
 
 // The directory that holds the host path: "." for a bare name.
 std::string containingDirectory(const std::string& hostPath);
+#ifndef _WIN32
+// The last component of the host path.
+std::string fileName(const std::string& hostPath);
+
+// The permission bits a plain create gives a new file: 0666 less the umask.
+mode_t newFileMode();
+#endif
 
 // Removes the regular files beside target that carry the name of one of its
-// temporaries. Whatever cannot be listed or removed stays.
+// temporaries (in the writer's form for this directory: temporary_names.h)
+// and that no live run holds: each is removed only once its flock has been
+// taken without waiting, and only if its name still holds the file locked.
+// Whatever cannot be listed, opened, locked or removed stays.
 void removeLeftoverTemporaries(SystemCalls& calls, const std::string& target);
 
 // In-memory files, for tests and for work that needs no disk. A read gives

@@ -1,5 +1,6 @@
 #include <limits.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/interruption.h"
+#include "platform/root_paths.h"
 #include "platform/temporary_names.h"
 
 namespace platform {
@@ -140,9 +142,10 @@ std::string followLinks(SystemCalls& calls, std::string path) {
   raise(ErrorMessage::PathFileAccessError);
 }
 
-// The permission bits a plain create would give: 0666 less the umask. The
-// umask is read without changing it where the system tells it.
-mode_t creationMode() {
+}  // namespace
+
+// The umask is read without changing it where the system tells it.
+mode_t newFileMode() {
   mode_t mask = 022;
   bool known = false;
   if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
@@ -163,6 +166,8 @@ mode_t creationMode() {
   }
   return 0666 & ~mask;
 }
+
+namespace {
 
 // The target as an open of it for writing would find it. Returns true when it
 // exists (info filled); raises what DOS would report for an unusable target.
@@ -198,12 +203,14 @@ bool checkWritableTarget(SystemCalls& calls, const std::string& target, struct s
 // target's place. Or, where no temporary can be made, straight into the target.
 class HostOutputFile final : public OutputFile {
  public:
-  HostOutputFile(SystemCalls& calls, int fd, std::string target, std::string temporary, int note)
+  HostOutputFile(SystemCalls& calls, int fd, std::string target, std::string temporary, int note,
+                 HeldDirectory directory)
       : calls_(calls),
         fd_(fd),
         target_(std::move(target)),
         temporary_(std::move(temporary)),
-        note_(note) {}
+        note_(note),
+        directory_(std::move(directory)) {}
   ~HostOutputFile() override { abandon(); }
   HostOutputFile(const HostOutputFile&) = delete;
   HostOutputFile& operator=(const HostOutputFile&) = delete;
@@ -222,14 +229,17 @@ class HostOutputFile final : public OutputFile {
   void commit() override {
     if (fd_ < 0) raise(ErrorMessage::PathFileAccessError);
     if (calls_.fsync(fd_) != 0) fail(errno);
-    int fd = fd_;
-    fd_ = -1;
-    if (calls_.close(fd) != 0) fail(errno);
-    if (temporary_.empty()) return;
-    if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
-    temporary_.clear();
-    forgetTemporary(note_);
-    syncDirectory();
+    // The temporary stays open, and so locked against another run's cleanup,
+    // until it has its target's name. What was synced is on disk: a close
+    // has nothing left to report.
+    bool inPlace = temporary_.empty();
+    if (!inPlace) {
+      if (calls_.rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+      temporary_.clear();
+      forgetTemporary(note_);
+    }
+    calls_.close(std::exchange(fd_, -1));
+    if (!inPlace) syncDirectory();
   }
 
  private:
@@ -260,13 +270,15 @@ class HostOutputFile final : public OutputFile {
   std::string target_;
   std::string temporary_;  // empty when writing in place, and after the rename
   int note_;               // of the temporary, for an interruption to remove it
+  HeldDirectory directory_;  // root's: the checked directory that target_ is reached through
 };
 
-// Creates the temporary for target, its name in temporary, and notes it for
-// an interruption to remove. Returns its descriptor, or -1 and errno.
-int createTemporary(SystemCalls& calls, const std::string& target, std::string& temporary,
-                    int& note) {
-  InterruptionsHeld held;
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// mkstemp for target, the shortened name where the whole one does not fit.
+int makeTemporary(SystemCalls& calls, const std::string& target, std::string& temporary) {
   std::string name = nameOf(target);
   temporary = directoryPrefix(target) + temporaryStem<char>(name, false) + "XXXXXX";
   int fd = calls.mkstemp(temporary.data());
@@ -274,8 +286,52 @@ int createTemporary(SystemCalls& calls, const std::string& target, std::string& 
     temporary = directoryPrefix(target) + temporaryStem<char>(name, true) + "XXXXXX";
     fd = calls.mkstemp(temporary.data());
   }
-  if (fd >= 0) note = noteTemporary(temporary.c_str());
   return fd;
+}
+
+// Creates the temporary for target, its name in temporary, locked with
+// flock for as long as it is open, so that another run's cleanup leaves it
+// alone, and notes it for an interruption to remove. Returns its
+// descriptor, or -1 and errno when mkstemp fails; raises when the new file
+// cannot be told to be this run's.
+int createTemporary(SystemCalls& calls, const std::string& target, std::string& temporary,
+                    int& note) {
+  constexpr int kTries = 3;
+  for (int tries = 0; tries < kTries; ++tries) {
+    InterruptionsHeld held;
+    int fd = makeTemporary(calls, target, temporary);
+    if (fd < 0) return -1;
+    bool locked = calls.flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!locked && errno != EWOULDBLOCK) {
+      // A file system without such locks: no cleanup can lock it either.
+      note = noteTemporary(temporary.c_str());
+      return fd;
+    }
+    // Between mkstemp and flock another run's cleanup may have taken the
+    // new file for a leftover: it is this run's only if its name still
+    // holds it and the lock is this run's.
+    struct stat own;
+    struct stat named;
+    bool ownStat = calls.fstat(fd, &own) == 0;
+    int error = errno;
+    bool namedStat = ownStat && calls.lstat(temporary.c_str(), &named) == 0;
+    if (ownStat && !namedStat) error = errno;
+    if (!ownStat || (!namedStat && error != ENOENT)) {
+      calls.unlink(temporary.c_str());
+      calls.close(fd);
+      raise(writeFailure(error));
+    }
+    if (namedStat && sameFile(own, named)) {
+      if (locked) {
+        note = noteTemporary(temporary.c_str());
+        return fd;
+      }
+      calls.unlink(temporary.c_str());  // the cleanup that holds it would remove it too
+    }
+    calls.close(fd);
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -311,6 +367,13 @@ std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_vie
 std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
                                                  Leftovers leftovers) {
   std::string target = followLinks(calls, hostPath);
+  HeldDirectory directory;
+  bool root = rootRuleApplies(calls);
+  if (root) {
+    std::string name;
+    directory = holdCheckedDirectory(calls, hostPath, name);
+    target = directory.pathOf(name);
+  }
   struct stat old;
   bool exists = checkWritableTarget(calls, target, old);
   if (leftovers == Leftovers::Remove) removeLeftoverTemporaries(calls, target);
@@ -322,11 +385,13 @@ std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::
     int error = errno;
     if (error != EACCES && error != EPERM && error != EROFS) raise(writeFailure(error));
     // A writable file in a directory that takes no new names: DOS writes it in place.
-    fd = calls.open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // Root never follows a link there: the name was checked as it stood.
+    fd = calls.open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | (root ? O_NOFOLLOW : 0), 0666);
     if (fd < 0) raise(createFailure(errno));
-    return std::make_unique<HostOutputFile>(calls, fd, target, "", -1);
+    return std::make_unique<HostOutputFile>(calls, fd, target, "", -1, std::move(directory));
   }
-  auto file = std::make_unique<HostOutputFile>(calls, fd, target, temporary, note);
+  auto file =
+      std::make_unique<HostOutputFile>(calls, fd, target, temporary, note, std::move(directory));
   // Owner and group apart: only root may give a file away, but any member of
   // the old group may keep it, so a board shared by a group stays writable
   // for all its members. Both come before the mode, since a change of either
@@ -335,7 +400,7 @@ std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::
     calls.fchown(fd, old.st_uid, static_cast<gid_t>(-1));
     calls.fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
-  if (calls.fchmod(fd, exists ? (old.st_mode & 07777) : creationMode()) != 0) {
+  if (calls.fchmod(fd, exists ? (old.st_mode & 07777) : newFileMode()) != 0) {
     int error = errno;
     file.reset();
     raise(writeFailure(error));
@@ -347,6 +412,8 @@ std::string saveTarget(SystemCalls& calls, std::string_view dosPath) {
   return followLinks(calls, resolveDosPath(calls, dosPath));
 }
 
+std::string fileName(const std::string& hostPath) { return nameOf(hostPath); }
+
 std::string containingDirectory(const std::string& hostPath) {
   std::string directory = directoryOf(hostPath);
   return directory.empty() ? "." : directory;
@@ -354,13 +421,28 @@ std::string containingDirectory(const std::string& hostPath) {
 
 void removeLeftoverTemporaries(SystemCalls& calls, const std::string& target) {
   std::vector<std::string> entries;
-  if (!calls.listDirectory(containingDirectory(target).c_str(), entries)) return;
+  std::string directory = containingDirectory(target);
+  if (!calls.listDirectory(directory.c_str(), entries)) return;
+  // The writer shortens a name only where this directory's file system
+  // refuses the whole one, which may be short of NAME_MAX.
+  long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  std::size_t nameMax = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
   std::string name = nameOf(target);
   for (const std::string& entry : entries) {
-    if (!isTemporaryOf<char>(entry, name, NAME_MAX)) continue;
+    if (!isTemporaryOf<char>(entry, name, nameMax)) continue;
+    // Only a file whose writer is gone: a live run holds its flock until the
+    // rename. And only the file that was locked, should the name have been
+    // given to another since.
     std::string path = directoryPrefix(target) + entry;
-    struct stat info;
-    if (calls.lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) calls.unlink(path.c_str());
+    int fd = calls.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) continue;
+    struct stat locked;
+    struct stat named;
+    if (calls.fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) &&
+        calls.flock(fd, LOCK_EX | LOCK_NB) == 0 && calls.lstat(path.c_str(), &named) == 0 &&
+        sameFile(locked, named))
+      calls.unlink(path.c_str());
+    calls.close(fd);
   }
 }
 

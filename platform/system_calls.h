@@ -9,6 +9,7 @@
 #include "platform/system_calls_win32.h"
 #else
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -41,9 +42,21 @@ class SystemCalls {
   // The names in a directory, "." and ".." left out; false and errno on failure.
   virtual bool listDirectory(const char* path, std::vector<std::string>& names);
   virtual uid_t geteuid();
+
+  // The *at forms, relative to a directory descriptor (O_PATH is enough), so
+  // that a path checked once is not looked up again by name.
+  virtual int openat(int directory, const char* path, int flags, mode_t mode);
+  virtual int fstatat(int directory, const char* path, struct stat* info, int flags);
+  virtual ssize_t readlinkat(int directory, const char* path, char* buffer, size_t size);
+  virtual int renameat(int fromDirectory, const char* from, int toDirectory, const char* to);
+  virtual int unlinkat(int directory, const char* path, int flags);
+  // fcntl(fd, F_OFD_SETLK, &lock): an open-file-description lock, never waited for.
+  virtual int setOfdLock(int fd, const struct flock& lock);
+  // The current directory's absolute path; false and errno on failure.
+  virtual bool currentDirectory(std::string& path);
 };
 
-// What a board lock holds: a descriptor of the locked directory.
+// What a board lock holds: a descriptor of the lock file.
 using LockHandle = int;
 inline constexpr LockHandle kNoLock = -1;
 

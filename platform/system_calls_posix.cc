@@ -53,6 +53,41 @@ int SystemCalls::flock(int fd, int operation) {
 }
 uid_t SystemCalls::geteuid() { return ::geteuid(); }
 
+int SystemCalls::openat(int directory, const char* path, int flags, mode_t mode) {
+  int fd;
+  do fd = ::openat(directory, path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+int SystemCalls::fstatat(int directory, const char* path, struct stat* info, int flags) {
+  return ::fstatat(directory, path, info, flags);
+}
+ssize_t SystemCalls::readlinkat(int directory, const char* path, char* buffer, size_t size) {
+  return ::readlinkat(directory, path, buffer, size);
+}
+int SystemCalls::renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  return ::renameat(fromDirectory, from, toDirectory, to);
+}
+int SystemCalls::unlinkat(int directory, const char* path, int flags) {
+  return ::unlinkat(directory, path, flags);
+}
+int SystemCalls::setOfdLock(int fd, const struct flock& lock) {
+  struct flock copy = lock;
+  int result;
+  do result = ::fcntl(fd, F_OFD_SETLK, &copy);
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+bool SystemCalls::currentDirectory(std::string& path) {
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  path = buffer.data();
+  return true;
+}
+
 bool SystemCalls::listDirectory(const char* path, std::vector<std::string>& names) {
   DIR* directory = ::opendir(path);
   if (directory == nullptr) return false;

@@ -7,6 +7,7 @@
 #include "board/stats_file.h"
 #include "platform/board_lock.h"
 #include "platform/failure.h"
+#include "platform/root_paths.h"
 #include "reset/step_labels.h"
 #include "textio/config.h"
 #include "textio/fatal_error.h"
@@ -23,6 +24,7 @@ int runTallyclear(platform::Host& host) {
         atStep(kConfigStep, [&] { return textio::readConfig(host.calls, board::kConfigFileName); });
     // Released as the run ends, and on a failure before the report's key wait.
     platform::BoardLock lock = atStep(kBoardLockStep, [&] {
+      platform::refuseRootRunLedByOthers(host.calls, board::kConfigFileName, {config.statsPath});
       return platform::lockBoard(
           host.calls, config.statsPath, host.boardLockWait, [&](bool waiting) {
             if (waiting) {

@@ -8,6 +8,7 @@
 #include "platform/board_lock.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -61,8 +62,8 @@ void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
 
 class HeldLock : public ::testing::TestWithParam<HeldCase> {};
 
-// The lock belongs to the directory of the file the save would replace, so
-// holding that directory stops a run that reaches it through a link.
+// The lock file stands beside the file the save would replace, so holding
+// it there stops a run that reaches that file through a link.
 TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   const HeldCase& c = GetParam();
   ScratchDirectory dir;
@@ -74,9 +75,10 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
     std::filesystem::create_symlink("real/STATS.DAT", dir.pathOf("STATS.DAT"));
     lockedDirectory = dir.pathOf("real");
   }
-  std::string listing = dir.listing();
   OtherRunsLock other(lockedDirectory);
   ASSERT_TRUE(other.held());
+  // With the other run's lock file, which it made.
+  std::string listing = dir.listing();
 
   TestHost test;
   test.host.boardLockWait = std::chrono::milliseconds(0);
@@ -130,7 +132,7 @@ TEST(BoardLock, AWaitThatEndsGivesBackTheScanStatusWithoutRemnant) {
   ScratchDirectory dir;
   makeOldBoard(dir);
   WatchingCalls calls;
-  calls.failCall(Call::Flock, 1, EWOULDBLOCK);
+  calls.failCall(Call::OfdLock, 1, EWOULDBLOCK);
   TestHost test({2026, 3, 5}, calls);
   std::string rowAtScan;
   calls.onOpen = [&](const std::string& path) {
@@ -146,13 +148,13 @@ TEST(BoardLock, AWaitThatEndsGivesBackTheScanStatusWithoutRemnant) {
                                       std::string(platform::kBoardWaitText),
                                       std::string(analyzer::kScanningStatus),
                                       "Now Generating Bulletin"}));
-  EXPECT_EQ(calls.count(Call::Flock), 2);
+  EXPECT_EQ(calls.count(Call::OfdLock), 2);
   EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
 
   ScratchDirectory cleared;
   makeOldBoard(cleared);
   FaultInjectingCalls clearCalls;
-  clearCalls.failCall(Call::Flock, 1, EWOULDBLOCK);
+  clearCalls.failCall(Call::OfdLock, 1, EWOULDBLOCK);
   TestHost clearing({2026, 3, 5}, clearCalls);
   EXPECT_EQ(reset::runTallyclear(clearing.host), 0) << clearing.screen.reportBytes();
   EXPECT_EQ(clearing.screen.messages,
@@ -178,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LockHold, ::testing::ValuesIn(testing_support::k
 
 struct LockCallCase {
   const char* name;
+  platform::LockFileUse use;
   Call call;
+  int nth;  // the lock file's first open finds it missing, the second makes it
   int error;
   bool persistent;
   int waitMs;
@@ -187,26 +191,59 @@ struct LockCallCase {
   std::string shown;  // "+" when the wait began, "-" when it ended
 };
 
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
 // How each failure of a lock call ends: taken after a wait, given up, "Too
-// many files", or a run without the lock. The descriptor is let go in every case.
+// many files", "Permission denied" for a lock file that is there but not
+// this run's to write, or a run without the lock. A reader that must never
+// make the lock file goes on without it wherever it cannot be had. Every
+// descriptor is let go.
 TEST(BoardLock, EachFailureOfALockCallHasItsOutcome) {
+  using platform::LockFileUse;
+  const LockFileUse create = LockFileUse::CreateIfMissing;
+  const LockFileUse reader = LockFileUse::ExistingOnly;
   const LockCallCase cases[] = {
-      {"no handle free", Call::Open, EMFILE, true, 0, ErrorMessage::TooManyFiles, false, ""},
-      {"no handle free in the system", Call::Open, ENFILE, true, 0, ErrorMessage::TooManyFiles,
+      {"no handle free", create, Call::Open, 1, EMFILE, true, 0, ErrorMessage::TooManyFiles,
        false, ""},
-      {"a directory that cannot be read", Call::Open, EACCES, true, 0, std::nullopt, false, ""},
-      {"no locks left", Call::Flock, ENOLCK, true, 0, std::nullopt, false, ""},
-      {"a file system without locks", Call::Flock, EINVAL, true, 0, std::nullopt, false, ""},
-      {"taken, then let go", Call::Flock, EWOULDBLOCK, false, 60'000, std::nullopt, true, "+-"},
-      {"taken throughout", Call::Flock, EWOULDBLOCK, true, 0, ErrorMessage::PermissionDenied,
-       false, "+-"},
+      {"no handle free in the system", create, Call::Open, 1, ENFILE, true, 0,
+       ErrorMessage::TooManyFiles, false, ""},
+      {"a lock file this run may not write", create, Call::Open, 1, EACCES, true, 0,
+       ErrorMessage::PermissionDenied, false, ""},
+      {"a lock file that is a link", create, Call::Open, 1, ELOOP, true, 0,
+       ErrorMessage::PermissionDenied, false, ""},
+      {"a directory that takes no new names", create, Call::Open, 2, EACCES, true, 0,
+       std::nullopt, false, ""},
+      {"no handle free to make it", create, Call::Open, 2, EMFILE, true, 0,
+       ErrorMessage::TooManyFiles, false, ""},
+      {"no locks left", create, Call::OfdLock, 1, ENOLCK, true, 0, std::nullopt, false, ""},
+      {"a file system without locks", create, Call::OfdLock, 1, EINVAL, true, 0, std::nullopt,
+       false, ""},
+      {"taken, then let go", create, Call::OfdLock, 1, EWOULDBLOCK, false, 60'000, std::nullopt,
+       true, "+-"},
+      {"taken under a read lock, then let go", create, Call::OfdLock, 1, EACCES, false, 60'000,
+       std::nullopt, true, "+-"},
+      {"taken throughout", create, Call::OfdLock, 1, EWOULDBLOCK, true, 0,
+       ErrorMessage::PermissionDenied, false, "+-"},
+      {"a reader, the lock file not writable", reader, Call::Open, 1, EACCES, true, 0,
+       std::nullopt, false, ""},
+      {"a reader, taken throughout", reader, Call::OfdLock, 1, EWOULDBLOCK, true, 0,
+       ErrorMessage::PermissionDenied, false, "+-"},
+      {"a reader, taken, then let go", reader, Call::OfdLock, 1, EWOULDBLOCK, false, 60'000,
+       std::nullopt, true, "+-"},
   };
   for (const LockCallCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory dir;
     dir.write("STATS.DAT", oldBoardStats());
+    // A reader finds the lock file a run has made before.
+    if (c.use == reader) testing_support::boardLockIsFree(dir.path());
+    std::size_t descriptors = openDescriptors();
     FaultInjectingCalls calls;
-    calls.failCall(c.call, 1, c.error, c.persistent);
+    calls.pretendUserId(1000);
+    calls.failCall(c.call, c.nth, c.error, c.persistent);
     std::string shown;
     std::optional<ErrorMessage> failure;
     bool held = false;
@@ -214,7 +251,7 @@ TEST(BoardLock, EachFailureOfALockCallHasItsOutcome) {
     try {
       platform::BoardLock lock = platform::lockBoard(
           calls, dir.path() + "\\stats.dat", std::chrono::milliseconds(c.waitMs),
-          [&](bool waiting) { shown += waiting ? "+" : "-"; });
+          [&](bool waiting) { shown += waiting ? "+" : "-"; }, c.use);
       held = lock.held();
       heldAgainstOthers = !testing_support::boardLockIsFree(dir.path());
     } catch (const platform::Failure& f) {
@@ -224,9 +261,21 @@ TEST(BoardLock, EachFailureOfALockCallHasItsOutcome) {
     EXPECT_EQ(held, c.held);
     EXPECT_EQ(heldAgainstOthers, c.held);
     EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(calls.count(Call::Close), calls.count(Call::Open) - (c.call == Call::Open ? 1 : 0));
+    EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_TRUE(testing_support::boardLockIsFree(dir.path()));
   }
+}
+
+// A reader that must leave the board as it is never makes the lock file.
+TEST(BoardLock, AReaderMakesNoLockFile) {
+  ScratchDirectory dir;
+  dir.write("STATS.DAT", oldBoardStats());
+  std::string listing = dir.listing();
+  platform::BoardLock lock = platform::lockBoard(
+      platform::hostSystemCalls(), dir.path() + "\\STATS.DAT", std::chrono::milliseconds(0),
+      [](bool) {}, platform::LockFileUse::ExistingOnly);
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(dir.listing(), listing);
 }
 
 // ---------------------------------------------------------------------------
@@ -254,11 +303,42 @@ TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
     std::filesystem::create_symlink("nowhere", dir.pathOf(".STATS.DAT.logtally-Lnk123"));
   };
   testing_support::checkLeftovers(GetParam(), left, [](FaultInjectingCalls& calls) {
-    calls.failCall(Call::Flock, 1, ENOLCK, true);
+    calls.failCall(Call::OfdLock, 1, ENOLCK, true);
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(testing_support::kLeftoverCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A temporary that a live run holds (its flock taken) survives the cleanup,
+// even where it carries the name of one of this board's temporaries: a
+// second board's bulletin in the same directory, or this board's own name.
+TEST(BoardLock, ATemporaryHeldByAnotherRunSurvivesTheCleanup) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", dosLines({"Harbor", "spare", "0", "STATS.DAT", "PUB\\BULLETIN.BBS", "D",
+                                     "ACTIVITY.LOG"}));
+  dir.write("STATS.DAT", oldBoardStats());
+  dir.write("PUB/BULLETIN.BBS", kOldBulletin);
+  dir.write("ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
+  const std::string live[] = {"PUB/.BULLETIN.BBS.logtally-Live01", ".STATS.DAT.logtally-Live02"};
+  const std::string dead = "PUB/.BULLETIN.BBS.logtally-Dead01";
+  std::vector<int> held;
+  for (const std::string& name : live) {
+    dir.write(name, "live\r\n");
+    int fd = ::open(dir.pathOf(name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    held.push_back(fd);
+  }
+  dir.write(dead, "left\r\n");
+  TestHost test({2026, 3, 5});
+  EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  for (const std::string& name : live) EXPECT_EQ(dir.read(name), "live\r\n") << name;
+  EXPECT_FALSE(std::filesystem::exists(dir.pathOf(dead)));
+  for (int fd : held) ::close(fd);
+}
 
 }  // namespace

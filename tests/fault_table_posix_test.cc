@@ -5,8 +5,8 @@
 // I/O error, no permission, too many files).
 //
 // Failures the design tolerates (the run completes as if nothing happened):
-// - closing a file that was only read: all of it has been read;
-// - closing the descriptor that only tested whether a file may be written;
+// - closing any descriptor: a file that was read has been read, a saved one
+//   was synced before its rename, and the rest only probed, walked or locked;
 // - giving the new file the old one's owner: done where allowed, as the
 //   owner of a file written afresh would not be kept either;
 // - opening, syncing or closing the directory after the rename: the new file
@@ -14,10 +14,12 @@
 //   operator run again and count the log twice;
 // - no permission to create the temporary: the directory takes no new
 //   names, so the file is written in place, as DOS writes it;
-// - the board lock: a directory that cannot be opened for it (unless no
-//   handle is free: "Too many files") or a lock the system refuses means
-//   going on without it; a lock found taken is waited for and tried again;
-//   releasing it cannot fail the run;
+// - the board lock: a lock file that cannot be made (unless no handle is
+//   free: "Too many files") or a lock the system refuses means going on
+//   without it; a lock found taken is waited for and tried again; a lock
+//   file found but not opened for writing is "Permission denied";
+// - a temporary's flock: one the system refuses cannot be taken by another
+//   run's cleanup either, and one found taken is given up for a new one;
 // - listing a directory for the leftovers of killed runs: what cannot be
 //   listed is left where it is.
 //
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/temporary_names.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/fault_table.h"
 
@@ -50,10 +53,13 @@ class RecordingCalls : public FaultInjectingCalls {
   explicit RecordingCalls(CallRecorder& recorder) : recorder_(recorder) {}
 
   int open(const char* path, int flags, mode_t mode) override {
-    recorder_.noteNamed(Call::Open, path).handle = (flags & O_DIRECTORY) ? Handle::Directory
-                                                   : (flags & O_ACCMODE) == O_RDONLY ? Handle::Input
-                                                   : (flags & O_CREAT) ? Handle::Output
-                                                                       : Handle::Probe;
+    bool lockFile = std::string_view(path).ends_with(platform::kLockFileSuffix);
+    recorder_.noteNamed(Call::Open, path).handle =
+        lockFile                               ? (flags & O_CREAT) ? Handle::Lock : Handle::LockFile
+        : (flags & O_DIRECTORY)                ? Handle::Directory
+        : (flags & O_ACCMODE) == O_RDONLY      ? Handle::Input
+        : (flags & O_CREAT)                    ? Handle::Output
+                                               : Handle::Probe;
     OpenFile file = recorder_.opened();
     int fd = FaultInjectingCalls::open(path, flags, mode);
     if (fd >= 0) files_[fd] = file;
@@ -97,14 +103,31 @@ class RecordingCalls : public FaultInjectingCalls {
     recorder_.noteOn(Call::Fchown, fileOf(fd));
     return FaultInjectingCalls::fchown(fd, owner, group);
   }
-  // The descriptor that is locked, and the open that made it, are the lock's.
+  // A temporary's lock, which keeps other runs' cleanups off it.
   int flock(int fd, int operation) override {
-    if (OpenFile* file = fileOf(fd)) {
-      file->handle = Handle::Lock;
-      recorder_.records[file->openRecord].handle = Handle::Lock;
-    }
-    recorder_.noteOn(Call::Flock, fileOf(fd)).handle = Handle::Lock;
+    recorder_.noteOn(Call::Flock, fileOf(fd));
     return FaultInjectingCalls::flock(fd, operation);
+  }
+  int setOfdLock(int fd, const struct flock& lock) override {
+    recorder_.noteOn(Call::OfdLock, fileOf(fd)).handle = Handle::Lock;
+    return FaultInjectingCalls::setOfdLock(fd, lock);
+  }
+  // The steps of a root run's checked walks belong to the file walked to.
+  int openat(int directory, const char* path, int flags, mode_t mode) override {
+    recorder_.noteNamed(Call::Openat, path);
+    return FaultInjectingCalls::openat(directory, path, flags, mode);
+  }
+  int fstatat(int directory, const char* path, struct stat* info, int flags) override {
+    recorder_.noteNamed(Call::Fstatat, path);
+    return FaultInjectingCalls::fstatat(directory, path, info, flags);
+  }
+  ssize_t readlinkat(int directory, const char* path, char* buffer, size_t size) override {
+    recorder_.noteUnnamed(Call::Readlinkat);
+    return FaultInjectingCalls::readlinkat(directory, path, buffer, size);
+  }
+  bool currentDirectory(std::string& path) override {
+    recorder_.noteUnnamed(Call::CurrentDirectory);
+    return FaultInjectingCalls::currentDirectory(path);
   }
   int stat(const char* path, struct stat* info) override {
     recorder_.noteNamed(Call::Stat, path);
@@ -160,6 +183,8 @@ void prepareCalls(FaultInjectingCalls& calls, const FaultScenario& scenario) {
 std::vector<InjectedError> errorsFor(const CallRecord& call) {
   switch (call.operation) {
     case Call::Open:
+      // Creating the lock file can also find no room for a new entry.
+      if (call.handle == Handle::Lock) return {ENOSPC, EACCES, EIO, EMFILE};
       return {EACCES, EIO, EMFILE};
     case Call::Read:
       return {EIO};
@@ -186,24 +211,37 @@ std::vector<InjectedError> errorsFor(const CallRecord& call) {
       return {EIO};
     case Call::Flock:
       return {EWOULDBLOCK, ENOLCK, EINVAL};
+    case Call::OfdLock:
+      return {EWOULDBLOCK, EACCES, ENOLCK, EINVAL};
     case Call::ListDirectory:
+    case Call::Openat:
       return {EACCES, EIO, EMFILE};
+    case Call::Fstatat:
+    case Call::Readlinkat:
+    case Call::Renameat:
+    case Call::Unlinkat:
+    case Call::CurrentDirectory:
+      return {EACCES, EIO};
   }
   return {};
 }
 
 bool tolerated(const CallRecord& call, InjectedError error) {
-  if (call.operation == Call::Close &&
-      (call.handle == Handle::Input || call.handle == Handle::Probe || call.handle == Handle::Lock))
-    return true;
+  if (call.operation == Call::Close) return true;
   if (call.operation == Call::Fchown) return true;
+  if (call.operation == Call::Flock) return true;
+  if (call.handle == Handle::LockFile) return false;
+  if (call.handle == Handle::Lock && call.operation == Call::Fchmod) return false;
   if (call.handle == Handle::Lock) return error != EMFILE;
   if (call.handle == Handle::Leftovers) return true;
   if (call.handle == Handle::Directory) return true;
   return call.operation == Call::Mkstemp && error == EACCES;
 }
 
-platform::ErrorMessage messageFor(InjectedError error) {
+platform::ErrorMessage messageFor(const CallRecord& call, InjectedError error) {
+  // A lock file found that this run may not open belongs to other accounts.
+  if (call.handle == Handle::LockFile && error == EACCES)
+    return platform::ErrorMessage::PermissionDenied;
   switch (error) {
     case ENOSPC:
       return platform::ErrorMessage::DiskFull;
@@ -256,7 +294,38 @@ TEST(FaultTableBoard, CleanRunsCompleteAndSaveByTheRules) {
   for (const FaultScenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.name);
     testing_support::checkCleanRun(scenario,
-                                   "STATCFG.ZOV\nSTATS.DAT\nactivity.log\nbulletin.bbs\n");
+                                   ".STATS.DAT.logtally.lock\nSTATCFG.ZOV\nSTATS.DAT\n"
+                                   "activity.log\nbulletin.bbs\n");
+  }
+}
+
+// The lock file's calls are in the table, each with the errors that tell
+// its outcomes apart: found but not this run's, not made, not owned, not locked.
+TEST(FaultTableBoard, CoversTheLockFilesCalls) {
+  using testing_support::Call;
+  using testing_support::Handle;
+  struct Covered {
+    Call operation;
+    Handle handle;
+    int error;
+  };
+  const Covered wanted[] = {
+      {Call::Open, Handle::LockFile, EACCES}, {Call::Open, Handle::LockFile, EMFILE},
+      {Call::Open, Handle::Lock, ENOSPC},     {Call::Open, Handle::Lock, EMFILE},
+      {Call::Fchown, Handle::Lock, EIO},      {Call::Fchmod, Handle::Lock, EIO},
+      {Call::OfdLock, Handle::Lock, EWOULDBLOCK}, {Call::OfdLock, Handle::Lock, ENOLCK},
+  };
+  std::vector<FaultCase> cases = testing_support::faultCases(kScenarios);
+  for (const FaultScenario& scenario : kScenarios) {
+    for (const Covered& c : wanted) {
+      bool found = false;
+      for (const FaultCase& fault : cases) {
+        found = found || (fault.scenario == &scenario && fault.call.operation == c.operation &&
+                          fault.call.handle == c.handle && fault.error == c.error);
+      }
+      EXPECT_TRUE(found) << scenario.name << ": " << testing_support::callName(c.operation)
+                         << " " << testing_support::errorName(c.error);
+    }
   }
 }
 

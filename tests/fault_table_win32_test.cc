@@ -209,7 +209,7 @@ bool tolerated(const CallRecord& call, InjectedError error) {
          (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
 }
 
-platform::ErrorMessage messageFor(InjectedError error) {
+platform::ErrorMessage messageFor(const CallRecord&, InjectedError error) {
   switch (error) {
     case ERROR_PATH_NOT_FOUND:
       return platform::ErrorMessage::PathNotFound;

@@ -101,7 +101,7 @@ TEST(InputFile, HostErrorsMapToDosMessages) {
   struct Case {
     Call call;
     int error;
-    ErrorMessage expected;
+    std::optional<ErrorMessage> expected;  // none: the save succeeds
   };
   const Case cases[] = {
       {Call::Open, EMFILE, ErrorMessage::TooManyFiles},
@@ -283,7 +283,7 @@ TEST_F(OutputFile, FailuresCarryTheMessageOfTheirCause) {
   struct Case {
     Call call;
     int error;
-    ErrorMessage expected;
+    std::optional<ErrorMessage> expected;  // none: the save succeeds
   };
   const Case cases[] = {
       {Call::Write, ENOSPC, ErrorMessage::DiskFull},
@@ -293,7 +293,12 @@ TEST_F(OutputFile, FailuresCarryTheMessageOfTheirCause) {
       {Call::Write, EFBIG, ErrorMessage::DiskFull},
       {Call::Fsync, ENOSPC, ErrorMessage::DiskFull},
       {Call::Fsync, EIO, ErrorMessage::PathFileAccessError},
-      {Call::Close, EDQUOT, ErrorMessage::DiskFull},
+      // Where a quota is only charged on the way to the disk (NFS), the sync
+      // before the rename reports it, and the old file stays.
+      {Call::Fsync, EDQUOT, ErrorMessage::DiskFull},
+      // Closing comes after the rename, the temporary held open and locked
+      // until then: the bytes were synced, so a close has nothing to report.
+      {Call::Close, EDQUOT, std::nullopt},
       {Call::Rename, EIO, ErrorMessage::PathFileAccessError},
       {Call::Mkstemp, ENOSPC, ErrorMessage::DiskFull},
       {Call::Mkstemp, EMFILE, ErrorMessage::TooManyFiles},
@@ -306,7 +311,7 @@ TEST_F(OutputFile, FailuresCarryTheMessageOfTheirCause) {
     calls.failCall(c.call, 1, c.error, true);
     EXPECT_EQ(failureOf([&] { save(calls, target()); }), c.expected)
         << testing_support::callName(c.call) << " errno " << c.error;
-    EXPECT_EQ(dir.read("STATS.DAT"), kOld);
+    EXPECT_EQ(dir.read("STATS.DAT"), c.expected ? kOld : kNew);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"STATS.DAT"});
   }
 }

@@ -41,9 +41,10 @@ class BlockingCalls : public testing_support::FaultInjectingCalls {
   int mkstemp(char* pathTemplate) override {
     int fd = FaultInjectingCalls::mkstemp(pathTemplate);
     std::string path = pathTemplate;
-    if (fd >= 0 && path.substr(path.rfind('/') + 1).rfind(stem_, 0) == 0) {
+    std::size_t slash = path.rfind('/');
+    if (fd >= 0 && path.substr(slash + 1).rfind(stem_, 0) == 0) {
       watched_ = fd;
-      path_ = path + "\n";
+      path_ = pathTheParentCanUse(path.substr(0, slash)) + path.substr(slash) + "\n";
     }
     return fd;
   }
@@ -57,6 +58,17 @@ class BlockingCalls : public testing_support::FaultInjectingCalls {
   }
 
  private:
+  // A root run writes through the directory it holds, as /proc/self/fd/N,
+  // which names another directory in the parent: the one it is open on.
+  static std::string pathTheParentCanUse(const std::string& directory) {
+    if (directory.rfind("/proc/self/fd/", 0) != 0) return directory;
+    char target[4096];
+    ssize_t n = ::readlink(directory.c_str(), target, sizeof target);
+    return n > 0 && static_cast<std::size_t>(n) < sizeof target
+               ? std::string(target, static_cast<std::size_t>(n))
+               : directory;
+  }
+
   std::string stem_;
   int nth_;
   int notifyFd_;
@@ -158,7 +170,8 @@ TEST_P(Interrupted, TemporaryGoesOldFileStaysEndsBySignal) {
   EXPECT_EQ(endingSignal(child.pid), c.signal);
 
   EXPECT_FALSE(std::filesystem::exists(child.temporary)) << child.temporary;
-  EXPECT_EQ(dir.listing(), listing);
+  // Only the lock file the run made, which stays.
+  EXPECT_EQ(dir.listing(), testing_support::withLockFile(listing));
   EXPECT_EQ(dir.read("STATS.DAT"), oldBoardStats());
   bool bulletinDone = c.program == Program::Logtally && c.stem.find("STATS") != std::string::npos;
   if (bulletinDone) {

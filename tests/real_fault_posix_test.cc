@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@ using testing_support::statsLine;
 using testing_support::dosLines;
 using testing_support::kOldBulletin;
 using testing_support::ScratchDirectory;
+using testing_support::withLockFile;
 
 // Runs the program in dir with standard input from /dev/null and standard
 // output in a file outside dir; as the user nobody when asked (and root).
@@ -159,10 +161,15 @@ class SmallFileSystem {
   }
   void makeRoom() { ::unlink((path_ + "/FILLER").c_str()); }
 
-  std::size_t entryCount() const {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(path_)) ++count;
-    return count;
+  // Names in it, sorted, one a line.
+  std::string listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return text;
   }
 
  private:
@@ -184,7 +191,8 @@ TEST(FullDisk, SaveKeepsTheOldStatisticsAndTheNextRunGoesThrough) {
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(failed, "Disk full", saveLabel(before, after, failed)));
   EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
-  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  // An empty lock file takes no block, so the full disk still has room for it.
+  EXPECT_EQ(full.listing(), withLockFile("FILLER\nSTATS.DAT\n")) << "a temporary was left behind";
   EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin) << "the bulletin is written before the save";
 
   full.makeRoom();
@@ -192,7 +200,7 @@ TEST(FullDisk, SaveKeepsTheOldStatisticsAndTheNextRunGoesThrough) {
   testing_support::ProgramRun next = runProgram(dir, LOGTALLY_BINARY);
   EXPECT_EQ(next.status, 0) << next.output;
   EXPECT_EQ(dir.read("full/STATS.DAT"), statsAfterDrops(today));
-  EXPECT_EQ(full.entryCount(), 1u);
+  EXPECT_EQ(full.listing(), withLockFile("STATS.DAT\n"));
 }
 
 TEST(FullDisk, BulletinKeepsTheOldOneAndTheStatisticsAreNotSaved) {
@@ -207,7 +215,7 @@ TEST(FullDisk, BulletinKeepsTheOldOneAndTheStatisticsAreNotSaved) {
   // The first block of page one cannot be written.
   EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1890));
   EXPECT_EQ(dir.read("full/BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  EXPECT_EQ(full.listing(), "BULLETIN.BBS\nFILLER\n") << "a temporary was left behind";
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
 
@@ -223,7 +231,30 @@ TEST(FullDisk, TallyclearKeepsTheOldStatistics) {
   // The first of the file's three blocks fills while the lines are written.
   EXPECT_TRUE(reportsOnce(outcome, "Disk full", 1100));
   EXPECT_EQ(dir.read("full/STATS.DAT"), oldStats());
-  EXPECT_EQ(full.entryCount(), 2u) << "a temporary was left behind";
+  EXPECT_EQ(full.listing(), withLockFile("FILLER\nSTATS.DAT\n")) << "a temporary was left behind";
+}
+
+// ---------------------------------------------------------------------------
+// A root run without /proc, through which it writes in the directories it
+// checked: it must end before it writes, not go on unchecked or unlocked.
+
+TEST(NoProc, ARootRunEndsBeforeItWrites) {
+#ifdef LOGTALLY_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer's runtime itself needs /proc";
+#endif
+  if (::geteuid() != 0) GTEST_SKIP() << "a mount namespace of its own needs root";
+  if (std::system("unshare --mount --propagation private true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "unshare (util-linux) cannot make a mount namespace here";
+  ScratchDirectory dir;
+  makeBoard(dir);
+  std::string listing = dir.listing();
+  testing_support::ProgramRun outcome = testing_support::runIn(
+      dir, std::string("unshare --mount --propagation private sh -c 'umount -l /proc && exec ") +
+               LOGTALLY_BINARY + "'");
+  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1100));
+  EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
+  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+  EXPECT_EQ(dir.listing(), listing);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,7 +322,9 @@ TEST_P(UnusablePath, EndsTheRunAndChangesNothing) {
   EXPECT_TRUE(reportsOnce(outcome, c.message, logtallyLabel(c.target)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(dir.listing(), listing);
+  // A usable statistics path gets its lock file at the lock step, before the
+  // others are tried; an unusable one gets none, not even beside a directory.
+  EXPECT_EQ(dir.listing(), c.target == Target::Stats ? listing : withLockFile(listing));
 
   if (c.target == Target::Stats) {
     testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
@@ -317,7 +350,7 @@ TEST(ReadOnly, StatisticsWithoutAWriteBitAreNotSaved) {
   platform::CalendarDate after = platform::localDate();
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
 
   testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
   EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
@@ -371,10 +404,12 @@ TEST_F(AsOrdinaryUser, ReadOnlyStatisticsAreNotSaved) {
   EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", saveLabel(before, after, outcome)));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
 
+  // The lock file logtally made gives nobody write, as nobody may write the
+  // statistics file: tallyclear does not belong to the board.
   testing_support::ProgramRun cleared = runProgram(dir, programs_.tallyclear(), true);
-  EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
+  EXPECT_TRUE(reportsOnce(cleared, "Permission denied", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
 
@@ -403,7 +438,7 @@ TEST_F(AsOrdinaryUser, ClosedFileEndsTheRunAndChangesNothing) {
     ::chmod(dir.pathOf(c.file).c_str(), 0644);
     EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
     EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
-    EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+    EXPECT_EQ(dir.listing(), withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
   }
 }
 
@@ -469,7 +504,8 @@ TEST(FileSizeLimit, AWritePastItIsDiskFullAndLeavesTheOldFiles) {
     EXPECT_TRUE(reportsOnce(outcome, "Disk full", c.label));
     EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
     EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-    EXPECT_EQ(dir.listing(), listing) << "a temporary was left behind";
+    EXPECT_EQ(dir.listing(), testing_support::withLockFile(listing))
+        << "a temporary was left behind";
   }
 }
 
@@ -528,7 +564,7 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
     }
   }
   EXPECT_EQ(dir.read("STATS.DAT"), statsAfterDrops(today, 3));
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(Tallyclear, ReplacesCountsWithSeventyZeroLines) {
   std::string written = dir.read("STATS.DAT");
   EXPECT_EQ(written.size(), 1330u);
   EXPECT_EQ(written, zeroFile());
-  EXPECT_EQ(dir.listing(), "STATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(), testing_support::withLockFile("STATCFG.ZOV\nSTATS.DAT\n"));
 }
 
 TEST(Tallyclear, DrawsTheBannerAndTheRule) {

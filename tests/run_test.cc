@@ -81,7 +81,8 @@ TEST_P(RunSave, SavesByTheModeAndTheDay) {
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 70);
   }
   EXPECT_TRUE(dir.exists("BULLETIN.BBS"));
-  EXPECT_EQ(dir.listing(), "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+  EXPECT_EQ(dir.listing(),
+            testing_support::withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +182,8 @@ TEST_P(RunFailure, LeavesEveryFileAsItWas) {
   EXPECT_EQ(test.screen.reportBytes().rfind(testing_support::reportStart(c.message, c.label), 0),
             0u)
       << test.screen.reportBytes();
-  EXPECT_EQ(dir.listing(), listing);
+  // The lock is taken, and its file made, before the statistics are loaded.
+  EXPECT_EQ(dir.listing(), testing_support::withLockFile(listing));
   EXPECT_EQ(dir.read("BULLETIN.BBS"), "old bulletin\r\n");
   if (c.writeStats) {
     EXPECT_EQ(dir.read("STATS.DAT"), c.stats);

@@ -10,7 +10,10 @@
 #include "tests/support/fault_injection_win32.h"
 #else
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +40,13 @@ enum class Call {
   Fchown,
   Flock,
   ListDirectory,
+  Openat,
+  Fstatat,
+  Readlinkat,
+  Renameat,
+  Unlinkat,
+  OfdLock,
+  CurrentDirectory,
 };
 
 inline const char* callName(Call call) {
@@ -73,15 +83,30 @@ inline const char* callName(Call call) {
       return "flock";
     case Call::ListDirectory:
       return "listDirectory";
+    case Call::Openat:
+      return "openat";
+    case Call::Fstatat:
+      return "fstatat";
+    case Call::Readlinkat:
+      return "readlinkat";
+    case Call::Renameat:
+      return "renameat";
+    case Call::Unlinkat:
+      return "unlinkat";
+    case Call::OfdLock:
+      return "ofdLock";
+    case Call::CurrentDirectory:
+      return "currentDirectory";
   }
   return "?";
 }
 
 inline constexpr Call kAllCalls[] = {
-    Call::Open,   Call::Read,   Call::Write,    Call::Fsync,         Call::Close,  Call::Fstat,
-    Call::Stat,   Call::Lstat,  Call::Readlink, Call::Rename,        Call::Unlink, Call::Mkstemp,
-    Call::Fchmod, Call::Fchown, Call::Flock,    Call::ListDirectory,
-};
+    Call::Open,          Call::Read,    Call::Write,           Call::Fsync,      Call::Close,
+    Call::Fstat,         Call::Stat,    Call::Lstat,           Call::Readlink,   Call::Rename,
+    Call::Unlink,        Call::Mkstemp, Call::Fchmod,          Call::Fchown,     Call::Flock,
+    Call::ListDirectory, Call::Openat,  Call::Fstatat,         Call::Readlinkat, Call::Renameat,
+    Call::Unlinkat,      Call::OfdLock, Call::CurrentDirectory};
 
 // The error a call is made to fail with: an errno.
 using InjectedError = int;
@@ -93,7 +118,9 @@ inline constexpr InjectedError kDeviceError = EIO;
 class FaultInjectingCalls : public platform::SystemCalls,
                             public FaultSchedule<Call, InjectedError> {
  public:
-  // The effective user id the code under test sees.
+  // The effective user id the code under test sees. The test's own files
+  // then show as that user's, so that a run pretended to be root's finds a
+  // scratch board its own, as a real root run would.
   void pretendUserId(uid_t uid) {
     pretendUid_ = uid;
     pretending_ = true;
@@ -121,13 +148,37 @@ class FaultInjectingCalls : public platform::SystemCalls,
     return -1;
   }
   int fstat(int fd, struct stat* info) override {
-    return failing(Call::Fstat) ? -1 : SystemCalls::fstat(fd, info);
+    return failing(Call::Fstat) ? -1 : seen(SystemCalls::fstat(fd, info), info);
   }
   int stat(const char* path, struct stat* info) override {
-    return failing(Call::Stat) ? -1 : SystemCalls::stat(path, info);
+    return failing(Call::Stat) ? -1 : seen(SystemCalls::stat(path, info), info);
   }
   int lstat(const char* path, struct stat* info) override {
-    return failing(Call::Lstat) ? -1 : SystemCalls::lstat(path, info);
+    return failing(Call::Lstat) ? -1 : seen(SystemCalls::lstat(path, info), info);
+  }
+  int openat(int directory, const char* path, int flags, mode_t mode) override {
+    if (onOpenat) onOpenat(path);
+    return failing(Call::Openat) ? -1 : SystemCalls::openat(directory, path, flags, mode);
+  }
+  int fstatat(int directory, const char* path, struct stat* info, int flags) override {
+    return failing(Call::Fstatat) ? -1
+                                  : seen(SystemCalls::fstatat(directory, path, info, flags), info);
+  }
+  ssize_t readlinkat(int directory, const char* path, char* buffer, size_t size) override {
+    return failing(Call::Readlinkat) ? -1 : SystemCalls::readlinkat(directory, path, buffer, size);
+  }
+  int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) override {
+    return failing(Call::Renameat) ? -1
+                                   : SystemCalls::renameat(fromDirectory, from, toDirectory, to);
+  }
+  int unlinkat(int directory, const char* path, int flags) override {
+    return failing(Call::Unlinkat) ? -1 : SystemCalls::unlinkat(directory, path, flags);
+  }
+  int setOfdLock(int fd, const struct flock& lock) override {
+    return failing(Call::OfdLock) ? -1 : SystemCalls::setOfdLock(fd, lock);
+  }
+  bool currentDirectory(std::string& path) override {
+    return failing(Call::CurrentDirectory) ? false : SystemCalls::currentDirectory(path);
   }
   ssize_t readlink(const char* path, char* buffer, size_t size) override {
     return failing(Call::Readlink) ? -1 : SystemCalls::readlink(path, buffer, size);
@@ -154,9 +205,18 @@ class FaultInjectingCalls : public platform::SystemCalls,
   bool listDirectory(const char* path, std::vector<std::string>& names) override {
     return failing(Call::ListDirectory) ? false : SystemCalls::listDirectory(path, names);
   }
+  // Called with the name before every openat, as a walk takes each step.
+  std::function<void(const char* name)> onOpenat;
+
   uid_t geteuid() override { return pretending_ ? pretendUid_ : SystemCalls::geteuid(); }
 
  private:
+  int seen(int result, struct stat* info) const {
+    if (result == 0 && pretending_ && pretendUid_ == 0 && info->st_uid == ::geteuid())
+      info->st_uid = pretendUid_;
+    return result;
+  }
+
   // Counts the call; true (with errno set) when it is to fail.
   bool failing(Call operation) {
     std::optional<InjectedError> error = failure(operation);

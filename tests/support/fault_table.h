@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/temporary_names.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_support.h"
@@ -81,8 +82,9 @@ inline void makeFaultBoard(const ScratchDirectory& dir) {
 
 enum class Role { None, Config, StatsLoad, Log, Bulletin, StatsSave };
 // Directory: the board directory opened to be synced; Resolving: a directory
-// listed to resolve a name (both POSIX).
-enum class Handle { None, Input, Probe, Output, Directory, Resolving, Lock, Leftovers };
+// listed to resolve a name (both POSIX). LockFile: the board's lock file
+// opened as it is found; Lock: every other call that makes or takes the lock.
+enum class Handle { None, Input, Probe, Output, Directory, Resolving, Lock, LockFile, Leftovers };
 
 struct CallRecord {
   Call operation;
@@ -126,6 +128,12 @@ class CallRecorder {
   CallRecord& noteNamed(Call operation, const std::string& path) {
     if (roleOfPath(path, false) == Role::Log) logSeen_ = true;
     Role role = roleOfPath(path, logSeen_ || program_ == Program::Tallyclear);
+    if (role == Role::StatsLoad || role == Role::StatsSave) statsSeen_ = true;
+    // A run by root checks the paths to the configuration and the bulletin
+    // at the lock step, once it has reached the statistics file: before the
+    // log, such calls are the lock step's.
+    if ((role == Role::Config || role == Role::Bulletin) && statsSeen_ && !logSeen_)
+      role = lastRole_;
     return note(operation, role == Role::None ? lastRole_ : role);
   }
   CallRecord& noteUnnamed(Call operation) { return note(operation, lastRole_); }
@@ -157,6 +165,7 @@ class CallRecorder {
   std::map<Call, int> counts_;
   Role lastRole_ = Role::None;
   bool logSeen_ = false;
+  bool statsSeen_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -170,7 +179,7 @@ void prepareCalls(FaultInjectingCalls& calls, const FaultScenario& scenario);
 std::vector<InjectedError> errorsFor(const CallRecord& call);
 // The failures after which the run completes as if nothing happened.
 bool tolerated(const CallRecord& call, InjectedError error);
-platform::ErrorMessage messageFor(InjectedError error);
+platform::ErrorMessage messageFor(const CallRecord& call, InjectedError error);
 const char* errorName(InjectedError error);
 // True for the calls after the last write that put a saved file in place
 // (its sync and its rename, say).
@@ -277,7 +286,7 @@ inline int labelFor(const FaultScenario& scenario, const CallRecord& call,
 inline Expected expectedOutcome(const FaultScenario& scenario, const CallRecord& call,
                                 InjectedError error, const std::string& cleanBulletin) {
   if (tolerated(call, error)) return {true};
-  return {false, messageFor(error), labelFor(scenario, call, cleanBulletin)};
+  return {false, messageFor(call, error), labelFor(scenario, call, cleanBulletin)};
 }
 
 // ---------------------------------------------------------------------------
@@ -315,6 +324,7 @@ inline void PrintTo(const FaultCase& c, std::ostream* out) {
   if (c.call.handle == Handle::Directory) *out << ", its directory";
   if (c.call.handle == Handle::Probe) *out << ", testing it may be written";
   if (c.call.handle == Handle::Lock) *out << ", the board lock";
+  if (c.call.handle == Handle::LockFile) *out << ", the board's lock file as found";
   if (c.call.handle == Handle::Leftovers) *out << ", looking for leftovers";
   if (c.call.operation == Call::Write) *out << ", bytes up to " << c.call.writeEnd;
   *out << ") fails with " << errorName(c.error) << ": ";
@@ -376,6 +386,14 @@ inline void checkCleanRun(const FaultScenario& scenario, const std::string& boar
   }
 }
 
+// A listing without the board's lock file, which a run makes once and keeps.
+inline std::string withoutLockFile(const std::string& listing) {
+  std::string lock = platform::lockFileName<char>("STATS.DAT") + "\n";
+  std::size_t at = listing.find(lock);
+  if (at == std::string::npos) return listing;
+  return listing.substr(0, at) + listing.substr(at + lock.size());
+}
+
 // The run with the case's call failing ends as the table says.
 inline void checkFaultCase(const FaultCase& c) {
   const FaultScenario& scenario = *c.scenario;
@@ -407,7 +425,7 @@ inline void checkFaultCase(const FaultCase& c) {
   bool newBulletin = scenario.program == Program::Logtally &&
                      (expected.completes || c.call.role == Role::StatsSave);
   EXPECT_EQ(dir.read(kFaultBoardBulletin), newBulletin ? clean.bulletin : kOldBulletin);
-  EXPECT_EQ(dir.listing(), listing) << "a temporary was left behind";
+  EXPECT_EQ(withoutLockFile(dir.listing()), listing) << "a temporary was left behind";
 }
 
 }  // namespace testing_support

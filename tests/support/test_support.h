@@ -245,9 +245,16 @@ inline std::string writeExampleBulletin(const ScratchDirectory& dir) {
 // descriptor of its own, for the object's life.
 class OtherRunsLock {
  public:
+  // Another run's lock of the board whose statistics file is in directory,
+  // on its lock file, which is made as a run makes it.
   explicit OtherRunsLock(const std::string& directory)
-      : fd_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+      : fd_(::open((directory + "/" + platform::lockFileName<char>("STATS.DAT")).c_str(),
+                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    struct flock firstByte {};
+    firstByte.l_type = F_WRLCK;
+    firstByte.l_whence = SEEK_SET;
+    firstByte.l_len = 1;
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &firstByte) == 0;
   }
   ~OtherRunsLock() { release(); }
   OtherRunsLock(const OtherRunsLock&) = delete;
@@ -271,6 +278,19 @@ inline bool boardLockIsFree(const std::string& directory) {
   return probe.held();
 }
 #endif
+
+// A board's listing (as ScratchDirectory::listing gives it) once a run has
+// made the lock file beside STATS.DAT, which both hosts make under the same
+// name and keep.
+inline std::string withLockFile(const std::string& listing) {
+  std::vector<std::string> names{platform::lockFileName<char>("STATS.DAT")};
+  for (std::size_t at = 0, end; (end = listing.find('\n', at)) != std::string::npos; at = end + 1)
+    names.push_back(listing.substr(at, end - at));
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
 
 // Lines joined with CR LF after each, as a DOS editor saves them.
 inline std::string dosLines(std::initializer_list<std::string> lines) {

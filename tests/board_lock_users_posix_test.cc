@@ -1,0 +1,359 @@
+// The board lock and the root rule against other local users, with the
+// built programs: a user who can only read the board, a group member who
+// may only read the statistics file, another member who may write it, and
+// a root run on a board that others could change. Each other user is a
+// numeric id set with setpriv or setuid in a forked child, so no account
+// has to exist; without root, or without setpriv, the test is skipped.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "analyzer/run.h"
+#include "platform/board_lock.h"
+#include "platform/temporary_names.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::dosLines;
+using testing_support::kOldBulletin;
+using testing_support::ScratchDirectory;
+
+constexpr uid_t kMember = 61011;
+constexpr uid_t kOtherMember = 61012;
+constexpr gid_t kGroup = 61010;
+constexpr uid_t kNobody = 65534;
+
+const std::string kLockName = platform::lockFileName<char>("STATS.DAT");
+
+std::string stats(int dropped) {
+  std::string file;
+  for (int slot = 1; slot <= 70; ++slot)
+    file += testing_support::statsLine(slot == 11 ? dropped : 0, 0);
+  return file;
+}
+
+void makeBoard(const ScratchDirectory& dir, const std::string& where = "") {
+  std::string prefix = where.empty() ? "" : where + "/";
+  dir.write(prefix + "STATCFG.ZOV",
+            dosLines({"Harbor", "spare", "0", "STATS.DAT", "BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
+  dir.write(prefix + "STATS.DAT", stats(3));
+  dir.write(prefix + "BULLETIN.BBS", kOldBulletin);
+  dir.write(prefix + "ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
+}
+
+void giveAll(const std::string& path, uid_t uid, gid_t gid, mode_t fileMode) {
+  ASSERT_EQ(::chown(path.c_str(), uid, gid), 0) << path;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    ASSERT_EQ(::chown(entry.path().c_str(), uid, gid), 0);
+    ASSERT_EQ(::chmod(entry.path().c_str(), fileMode), 0);
+  }
+}
+
+std::string asUser(uid_t uid, gid_t group) {
+  return "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(uid) +
+         " --groups=" + std::to_string(group) + " ";
+}
+
+// The programs in a directory every user can reach.
+class OtherUsers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "running as other users needs root";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    ::chmod(bin_.path().c_str(), 0755);
+    std::filesystem::copy_file(LOGTALLY_FILE, bin_.pathOf("logtally"));
+    ::chmod(bin_.pathOf("logtally").c_str(), 0755);
+  }
+  std::string logtally() const { return bin_.pathOf("logtally"); }
+
+  ScratchDirectory bin_;
+};
+
+// A child as uid that takes what locks it can on the board in dir, as a
+// hostile user would, and keeps them until it is stopped by its PID.
+class Holder {
+ public:
+  // With holdMs the child lets go by ending after that many milliseconds.
+  Holder(const std::string& dir, uid_t uid, gid_t gid, bool writeLock, int holdMs = 0) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      gid_t groups[] = {gid};
+      if (::setgroups(1, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+      int directory = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+      if (directory >= 0) ::flock(directory, LOCK_EX | LOCK_NB);
+      std::string lock = dir + "/" + kLockName;
+      int fd = ::open(lock.c_str(), writeLock ? O_RDWR : O_RDONLY);
+      char got = '-';
+      if (fd >= 0) {
+        struct flock byte {};
+        byte.l_type = writeLock ? F_WRLCK : F_RDLCK;
+        byte.l_whence = SEEK_SET;
+        byte.l_len = 1;
+        if (::fcntl(fd, F_OFD_SETLK, &byte) == 0) got = 'L';
+        ::flock(fd, LOCK_EX | LOCK_NB);
+      }
+      (void)!::write(ready[1], &got, 1);
+      if (holdMs > 0) {
+        ::usleep(static_cast<useconds_t>(holdMs) * 1000);
+      } else {
+        ::pause();
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    (void)!::read(ready[0], &got_, 1);
+    ::close(ready[0]);
+  }
+  ~Holder() { stop(); }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool lockTaken() const { return got_ == 'L'; }
+
+ private:
+  pid_t pid_ = -1;
+  char got_ = '?';
+};
+
+double secondsOf(const std::function<void()>& body) {
+  auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Nobody may read the board but not write it: neither a lock on the
+// directory nor any lock on the lock file, which nobody cannot even open,
+// holds up the board's run.
+TEST_F(OtherUsers, AReaderHoldsUpNoRun) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  ::chmod(dir.path().c_str(), 0755);
+  testing_support::ProgramRun first = testing_support::runIn(dir, "timeout 30 " + logtally());
+  ASSERT_EQ(first.status, 0) << first.output;
+  struct stat lock;
+  ASSERT_EQ(::stat(dir.pathOf(kLockName).c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 07777, 0600u);  // STATS.DAT is 0644: only its owner writes
+
+  Holder reader(dir.path(), kNobody, kNobody, false);
+  EXPECT_FALSE(reader.lockTaken());
+  testing_support::ProgramRun run;
+  double seconds =
+      secondsOf([&] { run = testing_support::runIn(dir, "timeout 30 " + logtally()); });
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(dir.read("STATS.DAT").substr(0, 19 * 10), stats(5).substr(0, 19 * 10));
+}
+
+// A board shared by a group: a member who may only read the statistics file
+// cannot open the lock file and does not belong to the board; one who may
+// write it waits for another member's run.
+TEST_F(OtherUsers, OnlyTheBoardsWritersTakeItsLock) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  giveAll(dir.path(), kMember, kGroup, 0644);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+  testing_support::ProgramRun first =
+      testing_support::runIn(dir, asUser(kMember, kGroup) + "timeout 30 " + logtally());
+  ASSERT_EQ(first.status, 0) << first.output;
+  struct stat lock;
+  ASSERT_EQ(::stat(dir.pathOf(kLockName).c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_uid, kMember);
+  EXPECT_EQ(lock.st_gid, kGroup);
+  EXPECT_EQ(lock.st_mode & 07777, 0600u);
+
+  std::string before = dir.read("STATS.DAT");
+  Holder reader(dir.path(), kOtherMember, kGroup, false);
+  EXPECT_FALSE(reader.lockTaken());
+  testing_support::ProgramRun refused =
+      testing_support::runIn(dir, asUser(kOtherMember, kGroup) + "timeout 30 " + logtally());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find(testing_support::reportStart("Permission denied", 1100)),
+            std::string::npos)
+      << refused.output;
+  EXPECT_EQ(dir.read("STATS.DAT"), before);
+  reader.stop();
+
+  // The group may write: the lock file made afresh gives it read and write.
+  std::filesystem::remove(dir.pathOf(kLockName));
+  for (const char* name : {"STATS.DAT", "BULLETIN.BBS"}) ::chmod(dir.pathOf(name).c_str(), 0664);
+  ASSERT_EQ(testing_support::runIn(dir, asUser(kMember, kGroup) + logtally()).status, 0);
+  ASSERT_EQ(::stat(dir.pathOf(kLockName).c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 07777, 0660u);
+  Holder writer(dir.path(), kOtherMember, kGroup, true, 1500);
+  ASSERT_TRUE(writer.lockTaken());
+  std::string held = dir.read("STATS.DAT");
+  testing_support::ProgramRun waited;
+  double seconds = secondsOf([&] {
+    waited = testing_support::runIn(dir, asUser(kMember, kGroup) + "timeout 30 " + logtally());
+  });
+  EXPECT_EQ(waited.status, 0) << waited.output;
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_NE(waited.output.find(platform::kBoardWaitText), std::string::npos);
+  EXPECT_NE(dir.read("STATS.DAT"), held);
+}
+
+// Root on a lock file that another user made (here a hard link to that
+// user's own file) opens it and changes nothing about it.
+TEST_F(OtherUsers, RootLeavesALockFileItFoundAsItWas) {
+  ScratchDirectory dir;
+  makeBoard(dir, "board");
+  dir.write("theirs", "");
+  ASSERT_EQ(::chown(dir.pathOf("theirs").c_str(), kMember, kGroup), 0);
+  ASSERT_EQ(::chmod(dir.pathOf("theirs").c_str(), 0640), 0);
+  std::filesystem::create_hard_link(dir.pathOf("theirs"), dir.pathOf("board/" + kLockName));
+  testing_support::ProgramRun run = testing_support::runIn(dir, "cd board && " + logtally());
+  EXPECT_EQ(run.status, 0) << run.output;
+  struct stat info;
+  ASSERT_EQ(::stat(dir.pathOf("theirs").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kMember);
+  EXPECT_EQ(info.st_gid, kGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(info.st_size, 0);
+}
+
+// In a directory that can be entered but not read the lock is still taken.
+TEST_F(OtherUsers, ABoardInADirectoryThatCannotBeReadIsLocked) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  giveAll(dir.path(), kMember, kMember, 0644);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0300), 0);
+  ASSERT_EQ(testing_support::runIn(dir, asUser(kMember, kMember) + logtally()).status, 0);
+  // Another run that lets go after a while: this one waits for it, then counts.
+  Holder other(dir.path(), kMember, kMember, true, 1500);
+  ASSERT_TRUE(other.lockTaken());
+  std::string held = dir.read("STATS.DAT");
+  testing_support::ProgramRun waited;
+  double seconds = secondsOf([&] {
+    waited = testing_support::runIn(dir, asUser(kMember, kMember) + "timeout 30 " + logtally());
+  });
+  EXPECT_EQ(waited.status, 0) << waited.output;
+  EXPECT_GE(seconds, 1.0);
+  EXPECT_NE(waited.output.find(platform::kBoardWaitText), std::string::npos) << waited.output;
+  EXPECT_EQ(dir.read("STATS.DAT").substr(0, 19 * 11), stats(5).substr(0, 19 * 11));
+  EXPECT_NE(dir.read("STATS.DAT"), held);
+}
+
+// ---------------------------------------------------------------------------
+// The root rule.
+
+struct RootCase {
+  const char* name;
+  std::function<void(const ScratchDirectory& dir)> arrange;  // the board is in dir/srv/board
+  bool refused;
+};
+
+TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
+  const RootCase cases[] = {
+      {"a root board", [](const ScratchDirectory&) {}, false},
+      {"a bulletin linked by a member to a root file",
+       [](const ScratchDirectory& dir) {
+         ::chown(dir.pathOf("srv/board").c_str(), 0, kGroup);
+         ::chmod(dir.pathOf("srv/board").c_str(), 02775);
+         std::filesystem::remove(dir.pathOf("srv/board/BULLETIN.BBS"));
+         std::string plant = asUser(kMember, kGroup) + "ln -s " + dir.pathOf("victim") + " " +
+                             dir.pathOf("srv/board/BULLETIN.BBS");
+         EXPECT_EQ(std::system(plant.c_str()), 0);
+       },
+       true},
+      {"a group-writable directory above the board",
+       [](const ScratchDirectory& dir) {
+         ::chown(dir.pathOf("srv").c_str(), 0, kGroup);
+         ::chmod(dir.pathOf("srv").c_str(), 0775);
+       },
+       true},
+      {"a configuration a member can edit",
+       [](const ScratchDirectory& dir) {
+         ::chown(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0, kGroup);
+         ::chmod(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0664);
+       },
+       true},
+      {"a statistics file linked through a member's link",
+       [](const ScratchDirectory& dir) {
+         dir.write("srv/real/STATS.DAT", stats(3));
+         std::filesystem::remove(dir.pathOf("srv/board/STATS.DAT"));
+         std::filesystem::create_symlink("../real/STATS.DAT", dir.pathOf("srv/board/STATS.DAT"));
+         ::lchown(dir.pathOf("srv/board/STATS.DAT").c_str(), kMember, kGroup);
+       },
+       true},
+      {"a world-writable sticky directory above a root board",
+       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 01777); }, false},
+      {"a group-writable directory of group 0",
+       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 0775); }, false},
+  };
+  for (const RootCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directories(dir.pathOf("srv/board"));
+    ::chmod(dir.pathOf("srv").c_str(), 0755);
+    ::chmod(dir.pathOf("srv/board").c_str(), 0755);
+    makeBoard(dir, "srv/board");
+    dir.write("victim", "root's own\n");
+    c.arrange(dir);
+    testing_support::ProcessOutcome run =
+        testing_support::runApart(dir.pathOf("srv/board"), logtally() + " </dev/null");
+    EXPECT_EQ(dir.read("victim"), "root's own\n");
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.out.find(testing_support::reportStart("Permission denied", 1100)),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.err.find("Refusing to run as root: "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("run this program as the board's account"), std::string::npos);
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    } else {
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+// A directory swapped for a link to elsewhere after the walk has checked
+// it: the bulletin is still written in the directory that was checked.
+TEST(RootWalk, ADirectorySwappedForALinkIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the root rule applies to root only";
+  ScratchDirectory dir;
+  makeBoard(dir);
+  dir.write("STATCFG.ZOV", dosLines({"Harbor", "spare", "0", "STATS.DAT", "PUB\\BULLETIN.BBS", "D",
+                                     "ACTIVITY.LOG"}));
+  dir.write("PUB/BULLETIN.BBS", kOldBulletin);
+  dir.write("elsewhere/BULLETIN.BBS", "root's own\n");
+  testing_support::FaultInjectingCalls calls;
+  int bulletinSteps = 0;
+  calls.onOpenat = [&](const char* name) {
+    // The save's walk has checked PUB and now opens the bulletin in it.
+    if (std::string(name) == "BULLETIN.BBS" && ++bulletinSteps == 2) {
+      std::filesystem::rename(dir.pathOf("PUB"), dir.pathOf("PUB.checked"));
+      std::filesystem::create_directory_symlink(dir.pathOf("elsewhere"), dir.pathOf("PUB"));
+    }
+  };
+  testing_support::TestHost test({2026, 3, 5}, calls);
+  int status = analyzer::runLogtally(test.host);
+  EXPECT_EQ(status, 0) << test.screen.reportBytes();
+  EXPECT_EQ(bulletinSteps, 2);
+  EXPECT_EQ(dir.read("elsewhere/BULLETIN.BBS"), "root's own\n");
+  EXPECT_NE(dir.read("PUB.checked/BULLETIN.BBS"), kOldBulletin);
+}
+
+}  // namespace
