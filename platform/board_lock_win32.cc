@@ -43,12 +43,13 @@ bool finalPathOf(SystemCalls& calls, const std::wstring& path, std::wstring& fin
 // What one try at the lock found.
 enum class Try { Taken, Held, Unusable };
 
-// Opens the lock file, or makes it, hidden, where there is none, and tries
-// its lock once. file stays open from one try to the next.
-Try tryLock(SystemCalls& calls, const std::wstring& path, Handle& file) {
+// Opens the lock file, or makes it, hidden, where there is none and use
+// allows, and tries its lock once. file stays open from one try to the next.
+Try tryLock(SystemCalls& calls, const std::wstring& path, LockFileUse use, Handle& file) {
   if (file == kInvalidHandle) {
+    bool create = use == LockFileUse::CreateIfMissing;
     file = calls.createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING,
                             FILE_ATTRIBUTE_HIDDEN);
     if (file == kInvalidHandle) {
       DWORD error = ::GetLastError();
@@ -56,7 +57,7 @@ Try tryLock(SystemCalls& calls, const std::wstring& path, Handle& file) {
       // One who holds it open sharing nothing holds the board as a run would.
       if (error == ERROR_SHARING_VIOLATION) return Try::Held;
       // A lock file this account may not write: the board is not its to change.
-      if (calls.getFileAttributes(path.c_str()) != kInvalidAttributes) {
+      if (create && calls.getFileAttributes(path.c_str()) != kInvalidAttributes) {
         raise(ErrorMessage::PermissionDenied);
       }
       // None, and a directory that takes none: as on a disk without locks.
@@ -101,13 +102,13 @@ std::wstring boardLockPath(SystemCalls& calls, std::string_view statsDosPath) {
 
 BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
                     std::chrono::milliseconds wait, const BoardWaitDisplay& display,
-                    LockFileUse /*use*/) {
+                    LockFileUse use) {
   const std::wstring target = resolveWindowsPath(statsDosPath);
   const std::wstring path = boardLockPath(calls, statsDosPath);
   if (path.empty()) return BoardLock();  // the load reports what is wrong with the path
 
   Handle file = kInvalidHandle;
-  Try outcome = tryLock(calls, path, file);
+  Try outcome = tryLock(calls, path, use, file);
   if (outcome == Try::Held) {
     display(true);
     struct WaitEnds {
@@ -117,7 +118,7 @@ BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
     for (auto waited = std::chrono::milliseconds::zero(); outcome == Try::Held && waited < wait;
          waited += kWaitStep) {
       calls.sleep(static_cast<std::uint32_t>(kWaitStep.count()));
-      outcome = tryLock(calls, path, file);
+      outcome = tryLock(calls, path, use, file);
     }
   }
   if (outcome == Try::Held) {
@@ -126,7 +127,7 @@ BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
   }
   if (outcome == Try::Unusable) return BoardLock();
   BoardLock lock(calls, file);
-  removeLeftoverTemporaries(calls, target);
+  if (use == LockFileUse::CreateIfMissing) removeLeftoverTemporaries(calls, target);
   return lock;
 }
 

@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -245,7 +246,57 @@ TEST(BoardLockOnWindows, ALockFileThatCannotBeWrittenIsPermissionDenied) {
     TestHost without({2026, 3, 5}, calls);
     EXPECT_EQ(runProgram(program, without.host), 0) << without.screen.reportBytes();
     EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
-    EXPECT_FALSE(dir.exists(name));
+    EXPECT_EQ(testing_support::withLockFile(dir.listing()), listing);
+  }
+}
+
+// A reader that must leave the board as it is takes the lock only through a
+// lock file that is there and opens for writing, waits for a run as a run
+// does, makes no lock file and removes no leftover.
+TEST(BoardLockOnWindows, AReaderUsesOnlyALockFileThatIsThere) {
+  const std::string name = ".STATS.DAT.logtally.lock";
+  const std::string leftover = ".STATS.DAT.logtally-AB12CD";
+  struct ReaderCase {
+    const char* name;
+    bool lockFileThere;
+    bool refused;  // the lock file does not open for writing
+    bool heldByAnother;
+    bool held;
+    std::optional<ErrorMessage> failure;
+  };
+  const ReaderCase cases[] = {
+      {"no lock file", false, false, false, false, std::nullopt},
+      {"a lock file", true, false, false, true, std::nullopt},
+      {"a lock file it may not write", true, true, false, false, std::nullopt},
+      {"a lock file another run holds", true, false, true, false, ErrorMessage::PermissionDenied},
+  };
+  for (const ReaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("STATS.DAT", oldBoardStats());
+    dir.write(leftover, "left\r\n");
+    if (c.lockFileThere) dir.write(name, "");
+    std::optional<OtherRunsLock> other;
+    if (c.heldByAnother) other.emplace(lockPath());
+    std::string listing = dir.listing();
+    LockFileRefused refusing;
+    FaultInjectingCalls plain;
+    FaultInjectingCalls& calls = c.refused ? refusing : plain;
+    std::optional<ErrorMessage> failure;
+    bool held = false, heldAgainstOthers = false;
+    try {
+      platform::BoardLock lock = platform::lockBoard(
+          calls, "STATS.DAT", std::chrono::milliseconds(0), [](bool) {},
+          platform::LockFileUse::ExistingOnly);
+      held = lock.held();
+      heldAgainstOthers = !boardLockIsFree(lockPath());
+    } catch (const platform::Failure& f) {
+      failure = f.message;
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(heldAgainstOthers, c.held);
+    EXPECT_EQ(dir.listing(), listing);
   }
 }
 

@@ -279,8 +279,8 @@ const FaultScenario kScenarios[] = {
 TEST(WindowsFaultTableBoard, CleanRunsCompleteAndSaveByTheRules) {
   for (const FaultScenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.name);
-    testing_support::checkCleanRun(scenario,
-                                   "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+    testing_support::checkCleanRun(
+        scenario, testing_support::withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
     // Each save probes, writes a temporary and moves it over the target.
     int saves = scenario.program == Program::Logtally ? 2 : 1;
     int moves = 0;

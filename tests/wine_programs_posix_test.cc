@@ -663,6 +663,28 @@ TEST_F(BoardLockUnderWine, ALinuxLockKeepsAWineRunWaiting) {
   EXPECT_NE(contentOf(shared.board + "/STATS.DAT"), zeroStats());
 }
 
+// A Wine run's lock keeps a Linux run of the Linux build on the same board
+// waiting until the Wine run is stopped.
+TEST_F(BoardLockUnderWine, AWineRunKeepsALinuxRunWaiting) {
+  ScratchDirectory dir;
+  SharedBoard shared = makeSharedBoard(dir, "");
+  InterruptedCase blocked{"", "logtally", ".BULLETIN.BBS.logtally-", 1, false};
+  std::string line;
+  pid_t holding = startBlockedRun(shared.board, blocked, line);
+  ASSERT_GT(holding, 0);
+  ASSERT_FALSE(line.empty()) << "the Wine run never reached its bulletin";
+  std::string out = dir.pathOf("run.out");
+  pid_t run = startIn(shared.board, {LOGTALLY_BINARY}, out);
+  bool waited = waitForText(out, kWaitText);
+  std::string statsWhileWaiting = contentOf(shared.board + "/STATS.DAT");
+  ::kill(holding, SIGINT);
+  exitStatus(holding);
+  EXPECT_TRUE(waited) << contentOf(out);
+  EXPECT_EQ(statsWhileWaiting, zeroStats());
+  EXPECT_EQ(exitStatus(run), 0) << contentOf(out) << contentOf(out + ".err");
+  EXPECT_NE(contentOf(shared.board + "/STATS.DAT"), zeroStats());
+}
+
 // Wine shows a symbolic link as a plain file and deletes through it to its
 // target, so under Wine the cleanup removes nothing: a link planted under a
 // temporary's name, its target outside the board and a plain leftover all stay.

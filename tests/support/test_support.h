@@ -91,14 +91,11 @@ class ScratchDirectory {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
   // Names in the directory, for checking that no temporary was left behind.
-  // Sorted, one name a line. The board lock's file, which a run keeps, is
-  // left out; a test of it looks for it by name.
+  // Sorted, one name a line.
   std::string listing() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      std::string name = entry.path().filename().string();
-      if (!name.ends_with(platform::kLockFileSuffix)) names.push_back(name);
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) text += name + "\n";
