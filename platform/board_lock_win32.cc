@@ -49,8 +49,8 @@ Try tryLock(SystemCalls& calls, const std::wstring& path, LockFileUse use, Handl
   if (file == kInvalidHandle) {
     bool create = use == LockFileUse::CreateIfMissing;
     file = calls.createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING,
-                            FILE_ATTRIBUTE_HIDDEN);
+                            FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN);
     if (file == kInvalidHandle) {
       DWORD error = ::GetLastError();
       if (error == ERROR_TOO_MANY_OPEN_FILES) raiseTooManyFiles();

@@ -335,7 +335,8 @@ std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::
                                                  Leftovers leftovers) {
   if (namesWindowsDevice(hostPath)) raise(ErrorMessage::DeviceUnavailable);
   int size = static_cast<int>(hostPath.size());
-  int wide = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, hostPath.data(), size, nullptr, 0);
+  int wide =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, hostPath.data(), size, nullptr, 0);
   if (wide <= 0) raise(ErrorMessage::BadFileName);
   std::wstring target(static_cast<std::size_t>(wide), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, hostPath.data(), size, target.data(), wide);

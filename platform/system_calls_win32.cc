@@ -114,8 +114,7 @@ bool SystemCalls::unlockFile(Handle file) {
 
 bool SystemCalls::deleteOnClose(Handle file) {
   FILE_DISPOSITION_INFO disposition{TRUE};
-  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                      sizeof disposition);
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 bool SystemCalls::runsUnderWine() {

@@ -64,8 +64,8 @@ class OtherRunsLock {
                           FILE_ATTRIBUTE_HIDDEN, nullptr);
     OVERLAPPED at{};
     held_ = file_ != INVALID_HANDLE_VALUE &&
-            (!sharing || ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                                      0, 1, 0, &at));
+            (!sharing || ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                      1, 0, &at));
   }
   ~OtherRunsLock() { release(); }
   OtherRunsLock(const OtherRunsLock&) = delete;
@@ -125,15 +125,14 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   EXPECT_EQ(dir.listing(), listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeldLock,
-    ::testing::Values(HeldCase{"Logtally", Program::Logtally, Holder::Run},
-                      HeldCase{"Tallyclear", Program::Tallyclear, Holder::Run},
-                      HeldCase{"LogtallyAgainstAHolderSharingNothing", Program::Logtally,
-                               Holder::SharingNone},
-                      HeldCase{"TallyclearAgainstAHolderSharingNothing", Program::Tallyclear,
-                               Holder::SharingNone}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HeldLock,
+                         ::testing::Values(HeldCase{"Logtally", Program::Logtally, Holder::Run},
+                                           HeldCase{"Tallyclear", Program::Tallyclear, Holder::Run},
+                                           HeldCase{"LogtallyAgainstAHolderSharingNothing",
+                                                    Program::Logtally, Holder::SharingNone},
+                                           HeldCase{"TallyclearAgainstAHolderSharingNothing",
+                                                    Program::Tallyclear, Holder::SharingNone}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardLockOnWindows, AWaitThatEndsGoesOnWithTheRun) {
   ScratchDirectory dir;
@@ -354,9 +353,9 @@ TEST(BoardLockOnWindows, TheCleanupLeavesLiveTemporariesAndOtherTargetsAlone) {
     SCOPED_TRACE(wine ? "Wine's rules" : "Windows' rules");
     ScratchDirectory dir;
     for (const std::string& name : {target, dead, live, otherBoards}) dir.write(name, "x");
-    HANDLE writer = ::CreateFileW(std::filesystem::path(dir.pathOf(live)).c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE writer =
+        ::CreateFileW(std::filesystem::path(dir.pathOf(live)).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     FaultInjectingCalls calls;
     calls.underWine = wine;

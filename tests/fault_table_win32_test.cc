@@ -19,6 +19,8 @@
 // - a target refused once because another program holds it open (a sharing
 //   violation where it is first tested, a sharing violation or access denied
 //   to a plain writable file where it is replaced): it is tried again.
+#include "tests/support/fault_table.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -30,7 +32,6 @@
 #include "platform/failure.h"
 #include "platform/temporary_names.h"
 #include "tests/support/fault_injection.h"
-#include "tests/support/fault_table.h"
 
 namespace testing_support {
 
@@ -280,7 +281,8 @@ TEST(WindowsFaultTableBoard, CleanRunsCompleteAndSaveByTheRules) {
   for (const FaultScenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.name);
     testing_support::checkCleanRun(
-        scenario, testing_support::withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
+        scenario,
+        testing_support::withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
     // Each save probes, writes a temporary and moves it over the target.
     int saves = scenario.program == Program::Logtally ? 2 : 1;
     int moves = 0;

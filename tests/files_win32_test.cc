@@ -4,6 +4,8 @@
 // it is replaced, names in code page 437 and drive letters. Real files in a
 // fresh directory; faults and the pauses between attempts come from
 // FaultInjectingCalls, so nothing here waits.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/files.h"
 #include "platform/temporary_names.h"
 #include "tests/support/failures.h"
 #include "tests/support/fault_injection.h"

@@ -555,8 +555,8 @@ SharedBoard makeSharedBoard(const ScratchDirectory& dir, const std::string& driv
   if (!drive.empty()) ways["Drive"] = drive + "\\";
   for (const auto& [name, way] : ways) {
     Board launcher;
-    launcher.files["STATCFG.ZOV"] = configFile("Harbor", way + "stats.dat", way + "BULLETIN.BBS",
-                                               "D", way + "ACTIVITY.LOG");
+    launcher.files["STATCFG.ZOV"] =
+        configFile("Harbor", way + "stats.dat", way + "BULLETIN.BBS", "D", way + "ACTIVITY.LOG");
     std::string folder = dir.pathOf("from" + name);
     makeBoard(launcher, folder);
     shared.launchers[name] = folder;
