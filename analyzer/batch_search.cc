@@ -121,6 +121,9 @@ void countBatch(LineMatcher& matcher, bool lineIsOpen) {
       case SearchKernel::Avx2:
         if constexpr (kHaveAvx2Kernel) searchBatchAvx2(state, positions);
         break;
+      case SearchKernel::Neon:
+        if constexpr (kHaveNeonKernel) searchBatchNeon(state, positions);
+        break;
     }
   }
   int open = state.lineCount;

@@ -1,8 +1,12 @@
 // Sixteen characters at a time on every processor: GCC and Clang vector
-// extensions, which the compilers turn into SSE2 on x86-64 and NEON on ARM64
+// extensions, which the compilers turn into SSE2 on x86-64 and NEON on ARM
 // (and into plain loops where there is neither). Comparisons give lanes of
 // all ones or all zeros; only gathering those lanes into a bit mask has no
 // portable form, and is written out for each instruction set.
+//
+// 32-bit ARM's baseline has no NEON: only neon_kernel.cc is compiled with
+// it there, and its copies of these functions stand in a namespace of their
+// own, so that the linker cannot take them for the rest of the program.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +18,14 @@
 #include <arm_neon.h>
 #endif
 
+#if defined(__ARM_NEON) && !defined(__aarch64__)
+#define LOGTALLY_BYTE_VECTORS_NAMESPACE neon_vectors
+#else
+#define LOGTALLY_BYTE_VECTORS_NAMESPACE vectors
+#endif
+
 namespace analyzer {
+inline namespace LOGTALLY_BYTE_VECTORS_NAMESPACE {
 
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
 using Words16 = std::uint16_t __attribute__((vector_size(16)));  // eight 16-bit lanes
@@ -70,7 +81,7 @@ inline std::uint32_t laneBits(Bytes16 first, Bytes16 second) {
   auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(first)));
   auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(reinterpret_cast<__m128i>(second)));
   return low | high << 16;
-#elif defined(__ARM_NEON)
+#elif defined(__ARM_NEON) && defined(__aarch64__)
   // Each lane keeps its own bit of a byte; three pairwise sums put the bits
   // of every eight lanes into one byte.
   const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
@@ -78,6 +89,16 @@ inline std::uint32_t laneBits(Bytes16 first, Bytes16 second) {
   sums = vpaddq_u8(sums, sums);
   sums = vpaddq_u8(sums, sums);
   return vgetq_lane_u32(vreinterpretq_u32_u8(sums), 0);
+#elif defined(__ARM_NEON)
+  // 32-bit NEON adds pairs only within 8-byte halves: the same three sums,
+  // over the halves.
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x16_t low = vandq_u8(first, weights);
+  uint8x16_t high = vandq_u8(second, weights);
+  uint8x8_t sums = vpadd_u8(vpadd_u8(vget_low_u8(low), vget_high_u8(low)),
+                            vpadd_u8(vget_low_u8(high), vget_high_u8(high)));
+  sums = vpadd_u8(sums, sums);
+  return vget_lane_u32(vreinterpret_u32_u8(sums), 0);
 #else
   std::uint32_t bits = 0;
   for (int i = 0; i < 16; ++i) {
@@ -88,7 +109,7 @@ inline std::uint32_t laneBits(Bytes16 first, Bytes16 second) {
 }
 
 inline std::uint64_t laneBits(Bytes16 first, Bytes16 second, Bytes16 third, Bytes16 fourth) {
-#if defined(__ARM_NEON) && !defined(__SSE2__)
+#if defined(__ARM_NEON) && defined(__aarch64__)
   const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
   uint8x16_t low = vpaddq_u8(vandq_u8(first, weights), vandq_u8(second, weights));
   uint8x16_t high = vpaddq_u8(vandq_u8(third, weights), vandq_u8(fourth, weights));
@@ -134,4 +155,5 @@ inline int countBits(const std::uint64_t* words, int count) {
   return total;
 }
 
+}  // namespace LOGTALLY_BYTE_VECTORS_NAMESPACE
 }  // namespace analyzer

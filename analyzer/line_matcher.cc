@@ -1,7 +1,8 @@
 // The line matcher's calls that choose a kernel, and its state's lifetime.
 // Its other files: batch_search.cc (the lines handed in, through the batch),
 // line_matcher_passes.h (the state and the passes that both vector kernels
-// run), avx2_kernel.cc and portable_kernel.cc (the kernels), fingerprints.h
+// run), avx2_kernel.cc, neon_kernel.cc and portable_kernel.cc (the kernels,
+// sixteen_byte_kernel.h the 16-byte one), fingerprints.h
 // (the texts' fingerprints for the searches), and line_rules.h (the rules of
 // a line's own characters).
 #include "analyzer/line_matcher.h"
@@ -22,6 +23,9 @@ LineMatcher::~LineMatcher() = default;
 SearchKernel fastestKernel() {
   if constexpr (detail::kHaveAvx2Kernel) {
     if (detail::haveAvx2()) return SearchKernel::Avx2;
+  }
+  if constexpr (detail::kHaveNeonKernel) {
+    if (detail::haveNeon()) return SearchKernel::Neon;
   }
   return SearchKernel::Portable;
 }
@@ -55,6 +59,9 @@ std::size_t matchBufferedLines(LineMatcher& matcher, std::string_view text) {
   if (state.lineCount > 0) detail::countBatch(matcher, false);
   if constexpr (detail::kHaveAvx2Kernel) {
     if (matcher.kernel == SearchKernel::Avx2) return detail::matchStretchAvx2(matcher, text);
+  }
+  if constexpr (detail::kHaveNeonKernel) {
+    if (matcher.kernel == SearchKernel::Neon) return detail::matchStretchNeon(matcher, text);
   }
   return detail::matchStretchPortable(matcher, text);
 }

@@ -45,9 +45,9 @@ namespace analyzer {
 
 // How the matcher finds where a text may start. Every processor has the
 // search in 16-byte vectors; x86-64 processors with AVX2 take the 32-byte
-// one. The search one position at a time is the vector searches' reference
+// one, 32-bit ARM processors with NEON the 16-byte one with NEON. The search one position at a time is the vector searches' reference
 // in the tests; it counts every line through the batch, none in the buffer.
-enum class SearchKernel : std::uint8_t { OnePosition, Portable, Avx2 };
+enum class SearchKernel : std::uint8_t { OnePosition, Portable, Avx2, Neon };
 
 // The kernel that startMatching picks: the fastest this processor runs.
 SearchKernel fastestKernel();
@@ -68,7 +68,7 @@ struct LineMatcher {
   // Characters of the current line so far.
   std::uint64_t lineLength = 0;
   // fastestKernel() unless a test sets another after startMatching (Avx2
-  // only where fastestKernel() is Avx2); all of them count the same.
+  // or Neon only where fastestKernel() is that one); all of them count the same.
   SearchKernel kernel = SearchKernel::Portable;
   // What the last matchBufferedLines counted: its lines, their lengths' sum,
   // and each one's length in lineLengths[0, bufferedLines) (the matcher's

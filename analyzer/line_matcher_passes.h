@@ -44,10 +44,18 @@
 #else
 #define LOGTALLY_HAVE_AVX2_KERNEL 0
 #endif
+// 32-bit ARM has the NEON kernel (neon_kernel.cc) beside the 16-byte one
+// without NEON, its baseline's.
+#if defined(__arm__) && !defined(__aarch64__)
+#define LOGTALLY_HAVE_NEON_KERNEL 1
+#else
+#define LOGTALLY_HAVE_NEON_KERNEL 0
+#endif
 
 namespace analyzer::detail {
 
 inline constexpr bool kHaveAvx2Kernel = LOGTALLY_HAVE_AVX2_KERNEL;
+inline constexpr bool kHaveNeonKernel = LOGTALLY_HAVE_NEON_KERNEL;
 
 struct MatcherState {
   // Lines stand in the batch one after the other, each closed by a character
@@ -120,13 +128,16 @@ static_assert(MatcherState::kSlack >= kComparedLength + 34,
 
 // The kernels' entry points: the batch's search and a stretch's whole
 // matching, each compiled with its kernel's instructions. The AVX2 ones
-// exist where kHaveAvx2Kernel is true; haveAvx2 tells whether this
-// processor runs them.
+// exist where kHaveAvx2Kernel is true, the NEON ones where kHaveNeonKernel
+// is; haveAvx2 and haveNeon tell whether this processor runs them.
 void searchBatchPortable(MatcherState& state, int positions);
 std::size_t matchStretchPortable(LineMatcher& matcher, std::string_view text);
 bool haveAvx2();
 void searchBatchAvx2(MatcherState& state, int positions);
 std::size_t matchStretchAvx2(LineMatcher& matcher, std::string_view text);
+bool haveNeon();
+void searchBatchNeon(MatcherState& state, int positions);
+std::size_t matchStretchNeon(LineMatcher& matcher, std::string_view text);
 
 // Searches and counts the batch with the matcher's kernel (batch_search.cc).
 // An open line keeps the end of its characters and what was found in it, as

@@ -1,7 +1,18 @@
-# Installation of the documents and the Debian package: `cpack -G DEB` in a
-# build directory writes logtally_VERSION_ARCH.deb. The package is a native
-# one: its version is the project's, its changelog packaging/changelog, its
-# copyright file the text of LICENSE in Debian's machine-readable form.
+# Installation of the programs, their documents and the Debian package:
+# `cpack -G DEB` in a build directory writes logtally_VERSION_ARCH.deb, ARCH
+# being the architecture the programs are built for (a cross build's is the
+# target's). The package is a native one: its version is the project's, its
+# changelog packaging/changelog, its copyright file the text of LICENSE in
+# Debian's machine-readable form. scripts/check-package lists what it holds.
+
+# The programs, each with its man page man/NAME.1: one name each.
+set(packaged_programs
+  logtally
+  tallyclear
+  bulletinview
+  tallystats
+)
+install(TARGETS ${packaged_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Man pages and the changelog go in gzipped, as Debian keeps them; gzip -n
 # leaves out the name and time, so the same sources give the same bytes.
@@ -16,7 +27,7 @@ function(add_gzipped_document source)
     DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
   set(gzipped_documents ${gzipped_documents} ${copy}.gz PARENT_SCOPE)
 endfunction()
-foreach(page logtally tallyclear bulletinview tallystats)
+foreach(page ${packaged_programs})
   add_gzipped_document(man/${page}.1)
   install(FILES ${PROJECT_BINARY_DIR}/documents/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
@@ -70,5 +81,22 @@ set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/deb-tools.cmake)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
+endif()
+# CPack would label a cross build's package with the build machine's
+# architecture; the target's comes from its GNU type, which the toolchain
+# file gives (cmake/aarch64-linux-gnu.cmake, cmake/arm-linux-gnueabihf.cmake).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  find_program(DPKG_ARCHITECTURE_PROGRAM dpkg-architecture)
+  if(DPKG_ARCHITECTURE_PROGRAM AND CMAKE_LIBRARY_ARCHITECTURE)
+    execute_process(
+      COMMAND ${DPKG_ARCHITECTURE_PROGRAM} -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+      OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
+  endif()
+  if(NOT CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    message(STATUS "No Debian architecture for ${CMAKE_LIBRARY_ARCHITECTURE} "
+                   "(it needs dpkg-dev and the toolchain's CMAKE_LIBRARY_ARCHITECTURE): no package")
+    unset(CPACK_GENERATOR)
+  endif()
 endif()
 include(CPack)

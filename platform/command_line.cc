@@ -36,7 +36,14 @@ bool asksForHelp(std::string_view arg) {
 
 // A control character in an argument would break the message's one line,
 // or reach the terminal as a command.
-std::string quoted(std::string_view arg) { return "\"" + maskControls(arg) + "\""; }
+// Built by appending: GCC 12 warns (-Wrestrict) of a false overlap in
+// "\"" + string&& at -O2.
+std::string quoted(std::string_view arg) {
+  std::string text(1, '"');
+  text += maskControls(arg);
+  text += '"';
+  return text;
+}
 
 void writeAll(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);

@@ -72,7 +72,10 @@ std::string writeJson(const BoardFigures& figures) {
 
 std::string writeCsv(const BoardFigures& figures) {
   std::string out = "slot,key";
-  for (std::string_view name : kFigureNames) out += "," + std::string(name);
+  for (std::string_view name : kFigureNames) {
+    out += ',';
+    out += name;
+  }
   out += "\r\n";
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     out += std::to_string(slot) + "," + std::string(kSlotKeys[slot]);

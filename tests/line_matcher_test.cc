@@ -42,11 +42,12 @@ using analyzer::SearchKernel;
 using analyzer::StatTable;
 using namespace std::string_literals;
 
-// The search one position at a time, the 16-byte search, and the AVX2 one
-// where the processor has it.
+// The search one position at a time, the 16-byte search, and the AVX2 or
+// NEON one where the processor has it.
 std::vector<SearchKernel> kernelsHere() {
   std::vector<SearchKernel> kernels = {SearchKernel::OnePosition, SearchKernel::Portable};
-  if (analyzer::fastestKernel() == SearchKernel::Avx2) kernels.push_back(SearchKernel::Avx2);
+  SearchKernel fastest = analyzer::fastestKernel();
+  if (fastest == SearchKernel::Avx2 || fastest == SearchKernel::Neon) kernels.push_back(fastest);
   return kernels;
 }
 
@@ -58,6 +59,8 @@ std::string kernelName(SearchKernel kernel) {
       return "Portable";
     case SearchKernel::Avx2:
       return "Avx2";
+    case SearchKernel::Neon:
+      return "Neon";
   }
   return "?";
 }
