@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/files_posix.h"
 #include "platform/root_paths.h"
 #include "platform/temporary_names.h"
 

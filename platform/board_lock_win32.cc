@@ -1,96 +1,132 @@
-// Implementation details: a named mutex in the Global\ namespace, so that
-// runs in every session (the Task Scheduler's, a console's) meet at it, named
-// after a hash of the statistics file's full path in upper case, as Windows
-// compares names. A mutex belongs to the thread that waited for it and is
-// given back by the same thread, the run's only one; one whose owner ended
-// without giving it back (a killed run) comes as WAIT_ABANDONED, and is then
-// this run's. The first try does not wait, so that a wait can be shown; the
-// wait then goes on in steps of a tenth of a second up to its limit.
+// Implementation details: the lock is LockFileEx on byte 0 of the lock file,
+// through a handle opened for reading and writing that shares reading and
+// writing with the other runs. Where the statistics file leads is asked of
+// Windows itself (GetFinalPathNameByHandleW), so that every spelling of the
+// board's path, through any link, junction, subst or drive letter, meets at
+// one file; under Wine, whose locks are POSIX record locks, a Linux run's
+// lock of the same byte excludes it too. The lock goes with the handle, so a
+// killed run leaves none behind. The first try does not wait, so that a wait
+// can be shown; the wait goes on in steps of a tenth of a second.
 #include "platform/board_lock_win32.h"
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <string>
 #include <utility>
 
 #include "platform/board_lock.h"
 #include "platform/dos_path_win32.h"
 #include "platform/failure.h"
 #include "platform/files_win32.h"
+#include "platform/temporary_names.h"
 
 namespace platform {
 namespace {
 
 constexpr std::chrono::milliseconds kWaitStep{100};
+constexpr std::uint32_t kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The mutex's name for a full path: FNV-1a over its UTF-16 units.
-std::wstring mutexName(const std::wstring& fullPath) {
-  std::wstring upper(fullPath.size(), L'\0');
-  int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, fullPath.data(),
-                               static_cast<int>(fullPath.size()), upper.data(),
-                               static_cast<int>(upper.size()), nullptr, nullptr, 0);
-  upper.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  std::uint64_t hash = 0xCBF29CE484222325u;
-  for (wchar_t unit : upper) {
-    hash ^= static_cast<std::uint16_t>(unit);
-    hash *= 0x100000001B3u;
-  }
-  constexpr wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring name = L"Global\\logtally-board-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 15];
-  return name;
+// The final path of what path names, opened for no access, so that no
+// sharing refuses it; false with the error where it cannot be opened.
+bool finalPathOf(SystemCalls& calls, const std::wstring& path, std::wstring& final) {
+  Handle file =
+      calls.createFile(path.c_str(), 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == kInvalidHandle) return false;
+  bool found = calls.finalPathName(file, final);
+  DWORD error = ::GetLastError();
+  calls.closeHandle(file);
+  ::SetLastError(error);
+  return found;
 }
 
-bool acquired(std::uint32_t waited) { return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED; }
+[[noreturn]] void raiseTooManyFiles() { raise(ErrorMessage::TooManyFiles); }
+
+// What one try at the lock found.
+enum class Try { Taken, Held, Unusable };
+
+// Opens the lock file, or makes it, hidden, where there is none and use
+// allows, and tries its lock once. file stays open from one try to the next.
+Try tryLock(SystemCalls& calls, const std::wstring& path, LockFileUse use, Handle& file) {
+  if (file == kInvalidHandle) {
+    bool create = use == LockFileUse::CreateIfMissing;
+    file = calls.createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN);
+    if (file == kInvalidHandle) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_TOO_MANY_OPEN_FILES) raiseTooManyFiles();
+      // One who holds it open sharing nothing holds the board as a run would.
+      if (error == ERROR_SHARING_VIOLATION) return Try::Held;
+      // A lock file this account may not write: the board is not its to change.
+      if (create && calls.getFileAttributes(path.c_str()) != kInvalidAttributes) {
+        raise(ErrorMessage::PermissionDenied);
+      }
+      // None, and a directory that takes none: as on a disk without locks.
+      return Try::Unusable;
+    }
+  }
+  if (calls.lockFile(file)) return Try::Taken;
+  DWORD error = ::GetLastError();
+  if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return Try::Held;
+  calls.closeHandle(std::exchange(file, kInvalidHandle));
+  return Try::Unusable;
+}
 
 }  // namespace
 
 void BoardLock::release() {
   if (handle_ == kNoLock) return;
-  Handle mutex = std::exchange(handle_, kNoLock);
-  calls_->releaseMutex(mutex);
-  calls_->closeHandle(mutex);
+  Handle file = std::exchange(handle_, kNoLock);
+  calls_->unlockFile(file);
+  calls_->closeHandle(file);
 }
 
-std::wstring boardLockName(SystemCalls& calls, std::string_view statsDosPath) {
-  std::wstring full;
-  if (!calls.fullPathName(resolveWindowsPath(statsDosPath).c_str(), full)) {
-    raise(dosMessageOf(::GetLastError()));
+std::wstring boardLockPath(SystemCalls& calls, std::string_view statsDosPath) {
+  const std::wstring target = resolveWindowsPath(statsDosPath);
+  std::wstring final;
+  if (finalPathOf(calls, target, final)) {
+    return directoryOf(final) + lockFileName<wchar_t>(nameOf(final));
   }
-  return mutexName(full);
+  DWORD error = ::GetLastError();
+  if (error == ERROR_TOO_MANY_OPEN_FILES) raiseTooManyFiles();
+  if (error != ERROR_FILE_NOT_FOUND) return L"";
+  // No statistics file yet (the first tallyclear): beside the one to come.
+  std::wstring directory = directoryOf(target);
+  if (directory.empty() || directory.back() == L':') directory += L'.';
+  if (!finalPathOf(calls, directory, final)) {
+    if (::GetLastError() == ERROR_TOO_MANY_OPEN_FILES) raiseTooManyFiles();
+    return L"";
+  }
+  if (final.back() != L'\\') final += L'\\';
+  return final + lockFileName<wchar_t>(nameOf(target));
 }
 
 BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
                     std::chrono::milliseconds wait, const BoardWaitDisplay& display,
                     LockFileUse use) {
   const std::wstring target = resolveWindowsPath(statsDosPath);
-  Handle mutex = calls.createMutex(boardLockName(calls, statsDosPath).c_str());
-  if (mutex == nullptr) {
-    if (::GetLastError() == ERROR_TOO_MANY_OPEN_FILES) raise(ErrorMessage::TooManyFiles);
-    return BoardLock();  // a mutex of the name that this account may not use: go on without
-  }
+  const std::wstring path = boardLockPath(calls, statsDosPath);
+  if (path.empty()) return BoardLock();  // the load reports what is wrong with the path
 
-  bool waiting = false;
-  const auto giveUp = std::chrono::steady_clock::now() + wait;
-  std::uint32_t waited = calls.waitForSingleObject(mutex, 0);
-  while (waited == WAIT_TIMEOUT) {
-    if (!waiting) display(true);
-    waiting = true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        giveUp - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds::zero()) break;
-    waited = calls.waitForSingleObject(
-        mutex, static_cast<std::uint32_t>(std::min(left, kWaitStep).count()));
+  Handle file = kInvalidHandle;
+  Try outcome = tryLock(calls, path, use, file);
+  if (outcome == Try::Held) {
+    display(true);
+    struct WaitEnds {
+      const BoardWaitDisplay& display;
+      ~WaitEnds() { display(false); }
+    } ends{display};
+    for (auto waited = std::chrono::milliseconds::zero(); outcome == Try::Held && waited < wait;
+         waited += kWaitStep) {
+      calls.sleep(static_cast<std::uint32_t>(kWaitStep.count()));
+      outcome = tryLock(calls, path, use, file);
+    }
   }
-  if (waiting) display(false);
-  if (!acquired(waited)) {
-    calls.closeHandle(mutex);
-    if (waited == WAIT_TIMEOUT) raise(ErrorMessage::PermissionDenied);
-    return BoardLock();  // a mutex that cannot be waited for: go on without
+  if (outcome == Try::Held) {
+    if (file != kInvalidHandle) calls.closeHandle(file);
+    raise(ErrorMessage::PermissionDenied);
   }
-  BoardLock lock(calls, mutex);
+  if (outcome == Try::Unusable) return BoardLock();
+  BoardLock lock(calls, file);
   if (use == LockFileUse::CreateIfMissing) removeLeftoverTemporaries(calls, target);
   return lock;
 }

@@ -8,8 +8,11 @@
 
 namespace platform {
 
-// The name of the named mutex that is the board lock of the statistics file
-// at statsDosPath. Raises the message that loading from the path would.
-std::wstring boardLockName(SystemCalls& calls, std::string_view statsDosPath);
+// The path of the board lock's file for the statistics file at
+// statsDosPath: beside the file that the path leads to once links,
+// junctions, mapped drives and subst are followed, named after that file as
+// it stands on disk. Empty where there is no directory to hold it. Raises
+// "Too many files" where no handle is free for the search.
+std::wstring boardLockPath(SystemCalls& calls, std::string_view statsDosPath);
 
 }  // namespace platform

@@ -72,30 +72,6 @@ std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_vie
 std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::string& hostPath,
                                                  Leftovers leftovers = Leftovers::Keep);
 
-// Host paths below are POSIX ones; the Windows side has its own
-// (files_win32.h).
-//
-// The file that a save through dosPath replaces: the path resolved and its
-// symbolic links followed to their final target, which need not exist.
-std::string saveTarget(SystemCalls& calls, std::string_view dosPath);
-
-// The directory that holds the host path: "." for a bare name.
-std::string containingDirectory(const std::string& hostPath);
-#ifndef _WIN32
-// The last component of the host path.
-std::string fileName(const std::string& hostPath);
-
-// The permission bits a plain create gives a new file: 0666 less the umask.
-mode_t newFileMode();
-#endif
-
-// Removes the regular files beside target that carry the name of one of its
-// temporaries (in the writer's form for this directory: temporary_names.h)
-// and that no live run holds: each is removed only once its flock has been
-// taken without waiting, and only if its name still holds the file locked.
-// Whatever cannot be listed, opened, locked or removed stays.
-void removeLeftoverTemporaries(SystemCalls& calls, const std::string& target);
-
 // In-memory files, for tests and for work that needs no disk. A read gives
 // at most chunk bytes, as a pipe or a slow disk may.
 std::unique_ptr<InputFile> memoryInputFile(std::string bytes, std::size_t chunk = SIZE_MAX);

@@ -1,3 +1,5 @@
+#include "platform/files_posix.h"
+
 #include <limits.h>
 #include <fcntl.h>
 #include <sys/file.h>

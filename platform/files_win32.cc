@@ -2,7 +2,9 @@
 // readers' business. The save writes a temporary beside the target, flushes
 // it to the disk, gives it the target's attributes and moves it over the
 // target with MoveFileExW. ReplaceFileW is not used: it can fail half-way
-// with the old file renamed away.
+// with the old file renamed away. The temporary stays open, sharing only
+// deletion, until it has been moved, so that the leftover cleanup of
+// another run, which opens sharing nothing, finds it live.
 #include "platform/files_win32.h"
 
 #include <windows.h>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_path_win32.h"
@@ -28,10 +31,11 @@ constexpr std::size_t kNameMax = 255;
 // One Win32 call moves at most this many bytes.
 constexpr std::size_t kLargestTransfer = 1u << 30;
 
-// A replace held up by another program holding the target open is tried
-// again for about a second.
-constexpr int kReplaceAttempts = 20;
-constexpr std::uint32_t kReplacePause = 50;
+// A target that another program holds open (a node showing the bulletin)
+// is tried again for about a second: when it is first opened to test it,
+// and again when it is replaced.
+constexpr int kHeldAttempts = 20;
+constexpr std::uint32_t kHeldPause = 50;
 
 constexpr std::uint32_t kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -85,15 +89,6 @@ std::string utf8Of(const std::wstring& path) {
   return utf8;
 }
 
-// The directory part of a path, with its closing separator or drive colon;
-// empty for a name in the current directory.
-std::wstring directoryOf(const std::wstring& path) {
-  std::size_t end = path.find_last_of(L"\\:");
-  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
-}
-
-std::wstring nameOf(const std::wstring& path) { return path.substr(directoryOf(path).size()); }
-
 // Six letters and digits for a temporary's name: the process, the moment
 // and the attempt, mixed.
 std::wstring uniqueSuffix(int attempt) {
@@ -137,10 +132,16 @@ std::optional<std::uint32_t> checkWritableTarget(SystemCalls& calls, const std::
     raise(ErrorMessage::PathFileAccessError);
   }
   // Opening without truncating asks Windows itself (access rights, another
-  // program's sharing) and leaves the file as it is.
-  Handle probe = calls.createFile(target.c_str(), GENERIC_WRITE, kShareAll, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL);
-  if (probe == kInvalidHandle) raiseLastError();
+  // program's sharing) and leaves the file as it is. A holder that shares no
+  // writing refuses it with a sharing violation for as long as it holds the file.
+  Handle probe = kInvalidHandle;
+  for (int attempt = 1;; ++attempt) {
+    probe = calls.createFile(target.c_str(), GENERIC_WRITE, kShareAll, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL);
+    if (probe != kInvalidHandle) break;
+    if (::GetLastError() != ERROR_SHARING_VIOLATION || attempt == kHeldAttempts) raiseLastError();
+    calls.sleep(kHeldPause);
+  }
   OpenFileFacts facts;
   bool known = calls.fileFacts(probe, facts);
   DWORD error = ::GetLastError();
@@ -196,14 +197,18 @@ class HostOutputFile final : public OutputFile {
   void commit() override {
     if (file_ == kInvalidHandle) raise(ErrorMessage::PathFileAccessError);
     if (!calls_.flushFileBuffers(file_)) fail(::GetLastError());
-    Handle file = file_;
-    file_ = kInvalidHandle;
-    if (!calls_.closeHandle(file)) fail(::GetLastError());
-    if (temporary_.empty()) return;
+    if (temporary_.empty()) {
+      Handle file = std::exchange(file_, kInvalidHandle);
+      if (!calls_.closeHandle(file)) fail(::GetLastError());
+      return;
+    }
     if (!calls_.setFileAttributes(temporary_.c_str(), attributes_)) fail(::GetLastError());
     replaceTarget();
     temporary_.clear();
     forgetTemporary(note_);
+    // The bytes are on the disk and in the target's place: what the close
+    // could still report changes nothing of either.
+    calls_.closeHandle(std::exchange(file_, kInvalidHandle));
   }
 
  private:
@@ -217,15 +222,20 @@ class HostOutputFile final : public OutputFile {
       bool held = error == ERROR_SHARING_VIOLATION ||
                   (error == ERROR_ACCESS_DENIED && heldOpenByAnother(calls_, target_));
       if (!held) fail(error);
-      if (attempt == kReplaceAttempts) fail(ERROR_SHARING_VIOLATION);
-      calls_.sleep(kReplacePause);
+      if (attempt == kHeldAttempts) fail(ERROR_SHARING_VIOLATION);
+      calls_.sleep(kHeldPause);
     }
   }
 
+  // The temporary goes through its own handle, so that whatever stands
+  // under its name by then is not touched; by name only where that fails.
   void abandon() {
-    if (file_ != kInvalidHandle) calls_.closeHandle(file_);
-    file_ = kInvalidHandle;
-    if (!temporary_.empty()) calls_.deleteFile(temporary_.c_str());
+    bool gone = false;
+    if (file_ != kInvalidHandle) {
+      gone = !temporary_.empty() && calls_.deleteOnClose(file_);
+      calls_.closeHandle(std::exchange(file_, kInvalidHandle));
+    }
+    if (!temporary_.empty() && !gone) calls_.deleteFile(temporary_.c_str());
     temporary_.clear();
     forgetTemporary(note_);
   }
@@ -243,36 +253,25 @@ class HostOutputFile final : public OutputFile {
   int note_;  // of the temporary, for an interruption to remove it
 };
 
-// A new file's name too long for its directory. Windows says so with the
-// first two, Wine with the third; a new file in a directory that exists can
-// have no other reason for it.
-bool tooLong(DWORD error) {
-  return error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME ||
-         error == ERROR_FILE_NOT_FOUND;
-}
-
 // Creates a new temporary beside target, open for writing, its name in
 // temporary, and notes it for an interruption to remove. Others may not open
 // it meanwhile, but it may be deleted while open: the console control
-// handler removes it on a thread of its own.
+// handler removes it on a thread of its own. The name is shortened by the
+// same rule as the cleanup recognises it, where the whole one would not fit.
 Handle createTemporary(SystemCalls& calls, const std::wstring& target, std::wstring& temporary,
                        int& note) {
   InterruptionsHeld held;
   constexpr int kNameAttempts = 100;
-  bool shortened = false;
+  const bool shortened = temporaryIsShortened<wchar_t>(nameOf(target), kNameMax);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     temporary = temporaryStemOf(target, shortened) + uniqueSuffix(attempt);
-    Handle file = calls.createFile(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL);
+    Handle file = calls.createFile(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
     if (file != kInvalidHandle) {
       note = noteTemporary(utf8Of(temporary).c_str());
       return file;
     }
     DWORD error = ::GetLastError();
-    if (tooLong(error) && !shortened && nameOf(target).size() > kShortenedNameLength) {
-      shortened = true;
-      continue;
-    }
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return kInvalidHandle;
   }
   temporary.clear();
@@ -336,7 +335,8 @@ std::unique_ptr<OutputFile> createHostOutputFile(SystemCalls& calls, const std::
                                                  Leftovers leftovers) {
   if (namesWindowsDevice(hostPath)) raise(ErrorMessage::DeviceUnavailable);
   int size = static_cast<int>(hostPath.size());
-  int wide = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, hostPath.data(), size, nullptr, 0);
+  int wide =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, hostPath.data(), size, nullptr, 0);
   if (wide <= 0) raise(ErrorMessage::BadFileName);
   std::wstring target(static_cast<std::size_t>(wide), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, hostPath.data(), size, target.data(), wide);
@@ -365,7 +365,21 @@ ErrorMessage dosMessageOf(unsigned long win32Error) {
   }
 }
 
+std::wstring directoryOf(const std::wstring& path) {
+  std::size_t end = path.find_last_of(L"\\:");
+  return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
+}
+
+std::wstring nameOf(const std::wstring& path) { return path.substr(directoryOf(path).size()); }
+
+// A candidate is opened sharing nothing, so that a live temporary (its
+// writer shares only deletion) refuses it, and without following a reparse
+// point, so that a link is seen as the link. It goes only through that
+// handle, as the file that was checked: a name looked up again could lead
+// elsewhere. Wine shows a Unix symbolic link as a plain file and deletes
+// through it to its target, whatever the flags, so there nothing is removed.
 void removeLeftoverTemporaries(SystemCalls& calls, const std::wstring& target) {
+  if (calls.runsUnderWine()) return;
   std::wstring directory = directoryOf(target);
   std::vector<std::wstring> entries;
   if (!calls.listDirectory(directory.empty() ? L"." : directory.c_str(), entries)) return;
@@ -373,10 +387,15 @@ void removeLeftoverTemporaries(SystemCalls& calls, const std::wstring& target) {
   for (const std::wstring& entry : entries) {
     if (!isTemporaryOf<wchar_t>(entry, name, kNameMax)) continue;
     std::wstring path = directory + entry;
-    std::uint32_t attributes = calls.getFileAttributes(path.c_str());
-    if (attributes != kInvalidAttributes && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      calls.deleteFile(path.c_str());
+    Handle file = calls.createFile(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == kInvalidHandle) continue;  // live, a directory, or not ours to remove
+    OpenFileFacts facts;
+    if (calls.fileFacts(file, facts) && facts.onDisk &&
+        !(facts.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      calls.deleteOnClose(file);
     }
+    calls.closeHandle(file);
   }
 }
 

@@ -85,68 +85,42 @@ bool SystemCalls::listDirectory(const wchar_t* directory, std::vector<std::wstri
 
 void SystemCalls::sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
 
-namespace {
-
-// A Win32 call that fills a buffer and returns the length it needed.
-template <class Fill>
-bool fillString(std::wstring& text, Fill&& fill) {
-  DWORD size = 260;
+bool SystemCalls::finalPathName(Handle file, std::wstring& path) {
+  DWORD size = MAX_PATH;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    text.assign(size, L'\0');
-    DWORD length = fill(text.data(), size);
+    path.assign(size, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(file, path.data(), size,
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) return false;
     if (length < size) {
-      text.resize(length);
+      path.resize(length);
       return true;
     }
     size = length + 1;
   }
+  ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return false;
 }
 
-}  // namespace
-
-bool SystemCalls::fullPathName(const wchar_t* path, std::wstring& full) {
-  if (!fillString(full, [&](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(path, size, buffer, nullptr);
-      })) {
-    return false;
-  }
-  std::wstring longer;
-  if (fillString(longer, [&](wchar_t* buffer, DWORD size) {
-        return ::GetLongPathNameW(full.c_str(), buffer, size);
-      })) {
-    full = longer;
-    return true;
-  }
-  // A file still to be made: its directory's long name, and the name as given.
-  std::size_t slash = full.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return true;
-  std::wstring directory = full.substr(0, slash + 1);
-  if (fillString(longer, [&](wchar_t* buffer, DWORD size) {
-        return ::GetLongPathNameW(directory.c_str(), buffer, size);
-      })) {
-    if (!longer.empty() && longer.back() != L'\\') longer += L'\\';
-    full = longer + full.substr(slash + 1);
-  }
-  return true;
+bool SystemCalls::lockFile(Handle file) {
+  OVERLAPPED at{};
+  return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
 }
 
-Handle SystemCalls::createMutex(const wchar_t* name) {
-  // No access list: a run of another account (the Task Scheduler's) may wait
-  // on the same mutex.
-  SECURITY_DESCRIPTOR descriptor;
-  ::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-  ::SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
-  return ::CreateMutexW(&attributes, FALSE, name);
+bool SystemCalls::unlockFile(Handle file) {
+  OVERLAPPED at{};
+  return ::UnlockFileEx(file, 0, 1, 0, &at);
 }
 
-std::uint32_t SystemCalls::waitForSingleObject(Handle object, std::uint32_t milliseconds) {
-  return ::WaitForSingleObject(object, milliseconds);
+bool SystemCalls::deleteOnClose(Handle file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-bool SystemCalls::releaseMutex(Handle mutex) { return ::ReleaseMutex(mutex); }
+bool SystemCalls::runsUnderWine() {
+  HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 SystemCalls& hostSystemCalls() {
   static SystemCalls calls;

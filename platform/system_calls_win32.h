@@ -47,17 +47,22 @@ class SystemCalls {
   virtual bool listDirectory(const wchar_t* directory, std::vector<std::wstring>& names);
   // The pause between attempts at a replace that another program holds up.
   virtual void sleep(std::uint32_t milliseconds);
-  // GetFullPathNameW, then GetLongPathNameW where the file or its directory
-  // exists, so that a path names its file in one way only.
-  virtual bool fullPathName(const wchar_t* path, std::wstring& full);
-  // CreateMutexW, not owned, open to every account on the machine; null on failure.
-  virtual Handle createMutex(const wchar_t* name);
-  // WaitForSingleObject: WAIT_OBJECT_0, WAIT_ABANDONED, WAIT_TIMEOUT or WAIT_FAILED.
-  virtual std::uint32_t waitForSingleObject(Handle object, std::uint32_t milliseconds);
-  virtual bool releaseMutex(Handle mutex);
+  // GetFinalPathNameByHandleW: the path of an open file or directory with
+  // every link, junction, mapped drive and subst followed, and each name as
+  // it stands on disk; a \\?\ path.
+  virtual bool finalPathName(Handle file, std::wstring& path);
+  // LockFileEx: an exclusive lock of byte 0, refused at once
+  // (ERROR_LOCK_VIOLATION) where another handle holds it.
+  virtual bool lockFile(Handle file);
+  virtual bool unlockFile(Handle file);
+  // SetFileInformationByHandle with FileDispositionInfo: the file goes when
+  // its last handle is closed.
+  virtual bool deleteOnClose(Handle file);
+  // Whether ntdll is Wine's (it exports wine_get_version).
+  virtual bool runsUnderWine();
 };
 
-// What a board lock holds: the named mutex, owned.
+// What a board lock holds: the lock file, its byte 0 locked.
 using LockHandle = Handle;
 inline constexpr LockHandle kNoLock = nullptr;
 

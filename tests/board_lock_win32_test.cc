@@ -1,27 +1,28 @@
 // The board lock on Windows, at library level: whole runs of both programs
-// on a scratch board while another thread holds the named mutex as another
-// run would (a mutex a thread holds, the same thread may take again), runs
-// whose lock calls fail through FaultInjectingCalls, and probes of the lock
-// at the moments that matter. The wait for another run is set through the
-// host; a run that must wait for a lock that is let go meets it released at
-// its first real wait, so nothing is timed.
+// on a scratch board while another handle holds the lock file as another
+// run would (LockFileEx locks belong to a handle, so another handle of this
+// process is refused as another process is), runs whose lock calls fail
+// through FaultInjectingCalls, and probes of the lock at the moments that
+// matter. The wait for another run is set through the host; a run that must
+// wait for a lock that is let go meets it released at its second try, so
+// nothing is timed.
 #include "platform/board_lock_win32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "analyzer/progress_display.h"
 #include "analyzer/run.h"
 #include "platform/board_lock.h"
 #include "platform/failure.h"
+#include "platform/files_win32.h"
 #include "reset/reset.h"
 #include "tests/support/board_lock_runs.h"
 #include "tests/support/fault_injection.h"
@@ -43,83 +44,80 @@ using testing_support::runProgram;
 using testing_support::ScratchDirectory;
 using testing_support::TestHost;
 
-std::wstring lockName(const std::string& statsPath = "STATS.DAT") {
-  return platform::boardLockName(platform::hostSystemCalls(), statsPath);
+std::wstring lockPath(const std::string& statsPath = "STATS.DAT") {
+  return platform::boardLockPath(platform::hostSystemCalls(), statsPath);
 }
 
-// The board lock held as another run holds it: by a thread of its own, from
-// the constructor until release().
+// How another party holds the board.
+enum class Holder {
+  Run,          // another run: the lock of byte 0
+  SharingNone,  // one who opened the lock file sharing nothing
+};
+
+// The board lock held as another holds it, from the constructor until release().
 class OtherRunsLock {
  public:
-  explicit OtherRunsLock(const std::wstring& name, bool giveBack = true) {
-    thread_ = std::thread([this, name, giveBack] {
-      HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
-      DWORD waited = mutex != nullptr ? ::WaitForSingleObject(mutex, 0) : WAIT_FAILED;
-      std::unique_lock<std::mutex> lock(guard_);
-      held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-      ready_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return letGo_; });
-      if (held_ && giveBack) ::ReleaseMutex(mutex);
-      if (mutex != nullptr) ::CloseHandle(mutex);
-      held_ = false;
-    });
-    std::unique_lock<std::mutex> lock(guard_);
-    changed_.wait(lock, [this] { return ready_; });
+  explicit OtherRunsLock(const std::wstring& path, Holder holder = Holder::Run) {
+    bool sharing = holder == Holder::Run;
+    file_ = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                          sharing ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_HIDDEN, nullptr);
+    OVERLAPPED at{};
+    held_ = file_ != INVALID_HANDLE_VALUE &&
+            (!sharing || ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                      1, 0, &at));
   }
   ~OtherRunsLock() { release(); }
   OtherRunsLock(const OtherRunsLock&) = delete;
   OtherRunsLock& operator=(const OtherRunsLock&) = delete;
 
-  bool held() {
-    std::lock_guard<std::mutex> lock(guard_);
-    return held_;
-  }
-  // Lets go and waits until the other run's thread has ended.
+  bool held() const { return held_; }
   void release() {
-    {
-      std::lock_guard<std::mutex> lock(guard_);
-      letGo_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    held_ = false;
   }
 
  private:
-  std::mutex guard_;
-  std::condition_variable changed_;
-  bool ready_ = false;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
   bool held_ = false;
-  bool letGo_ = false;
-  std::thread thread_;
 };
 
-// True when another run could take the board lock now.
-bool boardLockIsFree(const std::wstring& name) {
-  OtherRunsLock probe(name);
+// True when another run could take the board lock now; no lock file is made.
+bool boardLockIsFree(const std::wstring& path) {
+  if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  OtherRunsLock probe(path);
   return probe.held();
 }
 
-class HeldLock : public ::testing::TestWithParam<Program> {};
+struct HeldCase {
+  const char* name;
+  Program program;
+  Holder holder;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldLock : public ::testing::TestWithParam<HeldCase> {};
 
 TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
-  Program program = GetParam();
+  const HeldCase& c = GetParam();
   ScratchDirectory dir;
   makeOldBoard(dir);
-  std::string listing = dir.listing();
-  OtherRunsLock other(lockName());
+  OtherRunsLock other(lockPath(), c.holder);
   ASSERT_TRUE(other.held());
+  std::string listing = dir.listing();
 
   TestHost test;
   test.host.boardLockWait = std::chrono::milliseconds(0);
-  EXPECT_EQ(runProgram(program, test.host), 1);
+  EXPECT_EQ(runProgram(c.program, test.host), 1);
 
   std::string report = test.screen.reportBytes();
   EXPECT_EQ(report.substr(0, reportStart(ErrorMessage::PermissionDenied, 1100).size()),
             reportStart(ErrorMessage::PermissionDenied, 1100))
       << report;
   std::vector<std::string> expected = {"TALLIVOX by Zarvoquint "};
-  if (program == Program::Logtally) expected.emplace_back(analyzer::kScanningStatus);
+  if (c.program == Program::Logtally) expected.emplace_back(analyzer::kScanningStatus);
   expected.emplace_back(platform::kBoardWaitText);
   EXPECT_EQ(test.screen.messages, expected);
   EXPECT_EQ(dir.read("STATS.DAT"), oldBoardStats());
@@ -127,22 +125,24 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   EXPECT_EQ(dir.listing(), listing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeldLock, ::testing::Values(Program::Logtally, Program::Tallyclear),
-                         [](const auto& info) {
-                           return std::string(info.param == Program::Logtally ? "Logtally"
-                                                                              : "Tallyclear");
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, HeldLock,
+                         ::testing::Values(HeldCase{"Logtally", Program::Logtally, Holder::Run},
+                                           HeldCase{"Tallyclear", Program::Tallyclear, Holder::Run},
+                                           HeldCase{"LogtallyAgainstAHolderSharingNothing",
+                                                    Program::Logtally, Holder::SharingNone},
+                                           HeldCase{"TallyclearAgainstAHolderSharingNothing",
+                                                    Program::Tallyclear, Holder::SharingNone}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardLockOnWindows, AWaitThatEndsGoesOnWithTheRun) {
   ScratchDirectory dir;
   makeOldBoard(dir);
-  OtherRunsLock other(lockName());
+  OtherRunsLock other(lockPath());
   ASSERT_TRUE(other.held());
   FaultInjectingCalls calls;
-  // The first try finds the board taken; the other run lets go before the
-  // first real wait.
-  calls.onWait = [&] {
-    if (calls.count(Call::Wait) == 2) other.release();
+  // The first try finds the board taken; the other run lets go before the second.
+  calls.onLock = [&] {
+    if (calls.count(Call::LockFile) == 2) other.release();
   };
   TestHost test({2026, 3, 5}, calls);
   EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
@@ -153,53 +153,150 @@ TEST(BoardLockOnWindows, AWaitThatEndsGoesOnWithTheRun) {
                 "TALLIVOX by Zarvoquint ", std::string(analyzer::kScanningStatus),
                 std::string(platform::kBoardWaitText), std::string(analyzer::kScanningStatus),
                 "Now Generating Bulletin"}));
+  EXPECT_EQ(calls.count(Call::LockFile), 2);
+  EXPECT_EQ(calls.sleeps(), 1);
   EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
-  EXPECT_TRUE(boardLockIsFree(lockName()));
+  EXPECT_TRUE(boardLockIsFree(lockPath()));
 }
 
+// Every path to one statistics file finds one lock file beside it, named
+// after the file as it stands on disk; other files have locks of their own.
 TEST(BoardLockOnWindows, EverySpellingOfOnePathIsOneLock) {
   ScratchDirectory dir;
   std::filesystem::create_directory(dir.pathOf("SUB"));
+  dir.write("STATS.DAT", oldBoardStats());
   std::string absolute = dir.path() + "\\STATS.DAT";
   std::string forward = absolute;
   for (char& c : forward) c = c == '\\' ? '/' : c;
-  std::wstring name = lockName("STATS.DAT");
-  EXPECT_EQ(name.rfind(L"Global\\logtally-board-", 0), 0u);
+  std::wstring path = lockPath("STATS.DAT");
+  EXPECT_TRUE(path.ends_with(L"\\.STATS.DAT.logtally.lock")) << path;
   for (const std::string& spelling :
        {std::string("stats.dat"), absolute, forward, std::string("SUB\\..\\Stats.Dat"),
         absolute.substr(0, 2) + "STATS.DAT"}) {
-    EXPECT_EQ(lockName(spelling), name) << spelling;
+    EXPECT_EQ(lockPath(spelling), path) << spelling;
   }
   for (const std::string& other : {std::string("STATS.BAK"), std::string("SUB\\STATS.DAT")}) {
-    EXPECT_NE(lockName(other), name) << other;
+    EXPECT_NE(lockPath(other), path) << other;
+  }
+  // Before the first tallyclear, the lock is where the file will be.
+  EXPECT_TRUE(lockPath("SUB\\STATS.DAT").ends_with(L"\\SUB\\.STATS.DAT.logtally.lock"));
+  EXPECT_EQ(lockPath("NOWHERE\\STATS.DAT"), L"");
+}
+
+// The lock file is made hidden by the first run and kept; later runs take
+// its lock as it is, and give it back.
+TEST(BoardLockOnWindows, TheLockFileIsHiddenAndKept) {
+  ScratchDirectory dir;
+  makeOldBoard(dir);
+  const std::string name = ".STATS.DAT.logtally.lock";
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    TestHost test({2026, 3, 5});
+    test.host.boardLockWait = std::chrono::milliseconds(0);
+    EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_TRUE(dir.exists(name));
+    DWORD attributes = ::GetFileAttributesW(std::filesystem::path(dir.pathOf(name)).c_str());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
+    EXPECT_EQ(dir.read(name), "");
+    EXPECT_TRUE(boardLockIsFree(lockPath()));
   }
 }
 
-// A run that died holding the board leaves the mutex abandoned: the next run
-// takes it and holds it as its own.
-TEST(BoardLockOnWindows, ALockLeftByARunThatDiedIsTaken) {
-  ScratchDirectory dir;
-  makeOldBoard(dir);
-  const std::wstring name = lockName();
-  // Kept open, so that the mutex outlives the thread that abandons it.
-  HANDLE kept = ::CreateMutexW(nullptr, FALSE, name.c_str());
-  ASSERT_NE(kept, nullptr);
-  OtherRunsLock dead(name, false);
-  ASSERT_TRUE(dead.held());
-  dead.release();
-  FaultInjectingCalls calls;
-  std::vector<bool> freeAtMove;
-  calls.onReplace = [&] { freeAtMove.push_back(boardLockIsFree(name)); };
-  TestHost test({2026, 3, 5}, calls);
-  test.host.boardLockWait = std::chrono::milliseconds(0);
-  EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
-  for (const std::string& message : test.screen.messages) {
-    EXPECT_NE(message, platform::kBoardWaitText);
+// Windows' answer to an account that may only read the lock file, or that
+// may make no file beside the statistics file.
+class LockFileRefused : public FaultInjectingCalls {
+ public:
+  platform::Handle createFile(const wchar_t* path, std::uint32_t access, std::uint32_t share,
+                              std::uint32_t disposition, std::uint32_t flags) override {
+    if ((access & GENERIC_WRITE) && std::wstring_view(path).ends_with(L".logtally.lock")) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return platform::kInvalidHandle;
+    }
+    return FaultInjectingCalls::createFile(path, access, share, disposition, flags);
   }
-  EXPECT_EQ(freeAtMove, std::vector<bool>(2, false));
-  EXPECT_TRUE(boardLockIsFree(name)) << "the run did not give the lock back";
-  ::CloseHandle(kept);
-  EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
+};
+
+// A lock file that cannot be opened for writing means the board is not this
+// account's: the run changes nothing. Where there is none and none can be
+// made, the run goes on without one, as on a disk without locks.
+TEST(BoardLockOnWindows, ALockFileThatCannotBeWrittenIsPermissionDenied) {
+  const std::string name = ".STATS.DAT.logtally.lock";
+  for (Program program : {Program::Logtally, Program::Tallyclear}) {
+    SCOPED_TRACE(program == Program::Logtally ? "logtally" : "tallyclear");
+    ScratchDirectory dir;
+    makeOldBoard(dir);
+    dir.write(name, "");
+    std::string listing = dir.listing();
+    LockFileRefused calls;
+    TestHost test({2026, 3, 5}, calls);
+    EXPECT_EQ(runProgram(program, test.host), 1);
+    std::string report = test.screen.reportBytes();
+    EXPECT_EQ(report.substr(0, reportStart(ErrorMessage::PermissionDenied, 1100).size()),
+              reportStart(ErrorMessage::PermissionDenied, 1100))
+        << report;
+    for (const std::string& message : test.screen.messages) {
+      EXPECT_NE(message, platform::kBoardWaitText);
+    }
+    EXPECT_EQ(dir.read("STATS.DAT"), oldBoardStats());
+    EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+    EXPECT_EQ(dir.listing(), listing);
+
+    std::filesystem::remove(dir.pathOf(name));
+    TestHost without({2026, 3, 5}, calls);
+    EXPECT_EQ(runProgram(program, without.host), 0) << without.screen.reportBytes();
+    EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
+    EXPECT_EQ(testing_support::withLockFile(dir.listing()), listing);
+  }
+}
+
+// A reader that must leave the board as it is takes the lock only through a
+// lock file that is there and opens for writing, waits for a run as a run
+// does, makes no lock file and removes no leftover.
+TEST(BoardLockOnWindows, AReaderUsesOnlyALockFileThatIsThere) {
+  const std::string name = ".STATS.DAT.logtally.lock";
+  const std::string leftover = ".STATS.DAT.logtally-AB12CD";
+  struct ReaderCase {
+    const char* name;
+    bool lockFileThere;
+    bool refused;  // the lock file does not open for writing
+    bool heldByAnother;
+    bool held;
+    std::optional<ErrorMessage> failure;
+  };
+  const ReaderCase cases[] = {
+      {"no lock file", false, false, false, false, std::nullopt},
+      {"a lock file", true, false, false, true, std::nullopt},
+      {"a lock file it may not write", true, true, false, false, std::nullopt},
+      {"a lock file another run holds", true, false, true, false, ErrorMessage::PermissionDenied},
+  };
+  for (const ReaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.write("STATS.DAT", oldBoardStats());
+    dir.write(leftover, "left\r\n");
+    if (c.lockFileThere) dir.write(name, "");
+    std::optional<OtherRunsLock> other;
+    if (c.heldByAnother) other.emplace(lockPath());
+    std::string listing = dir.listing();
+    LockFileRefused refusing;
+    FaultInjectingCalls plain;
+    FaultInjectingCalls& calls = c.refused ? refusing : plain;
+    std::optional<ErrorMessage> failure;
+    bool held = false, heldAgainstOthers = false;
+    try {
+      platform::BoardLock lock = platform::lockBoard(
+          calls, "STATS.DAT", std::chrono::milliseconds(0), [](bool) {},
+          platform::LockFileUse::ExistingOnly);
+      held = lock.held();
+      heldAgainstOthers = !boardLockIsFree(lockPath());
+    } catch (const platform::Failure& f) {
+      failure = f.message;
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(heldAgainstOthers, c.held);
+    EXPECT_EQ(dir.listing(), listing);
+  }
 }
 
 class LockHold : public ::testing::TestWithParam<testing_support::HoldCase> {};
@@ -207,7 +304,7 @@ class LockHold : public ::testing::TestWithParam<testing_support::HoldCase> {};
 TEST_P(LockHold, LastsUntilTheLastFileAndEndsBeforeTheKeyWait) {
   // The board's directory is the current one while the check runs.
   testing_support::checkLockHold(
-      GetParam(), [](const ScratchDirectory&) { return boardLockIsFree(lockName()); });
+      GetParam(), [](const ScratchDirectory&) { return boardLockIsFree(lockPath()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LockHold, ::testing::ValuesIn(testing_support::kHoldCases),
@@ -233,12 +330,43 @@ TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
   left.makeOthers = [](const ScratchDirectory& dir) {
     std::filesystem::create_directory(dir.pathOf(".STATS.DAT.logtally-DIR123"));
   };
+  // A disk without locks.
   testing_support::checkLeftovers(GetParam(), left, [](FaultInjectingCalls& calls) {
-    calls.failCall(Call::MutexCreate, 1, ERROR_ACCESS_DENIED, true);
+    calls.failCall(Call::LockFile, 1, ERROR_NOT_SUPPORTED, true);
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Leftovers, ::testing::ValuesIn(testing_support::kLeftoverCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a cleanup leaves: a temporary that its writer holds open (sharing
+// only deletion, as a save holds its own), and the whole-form temporary of
+// another target whose name is this one's first 32 characters (another
+// board's bulletin in the same directory). A dead leftover beside them goes,
+// except under Wine, where nothing goes.
+TEST(BoardLockOnWindows, TheCleanupLeavesLiveTemporariesAndOtherTargetsAlone) {
+  const std::string target = "BULLETIN_FOR_THE_SECOND_BOARD_01.BBS";
+  const std::string dead = "." + target + ".logtally-AB12CD";
+  const std::string live = "." + target + ".logtally-LIVE01";
+  const std::string otherBoards = ".BULLETIN_FOR_THE_SECOND_BOARD_01.logtally-ABCDEF";
+  for (bool wine : {false, true}) {
+    SCOPED_TRACE(wine ? "Wine's rules" : "Windows' rules");
+    ScratchDirectory dir;
+    for (const std::string& name : {target, dead, live, otherBoards}) dir.write(name, "x");
+    HANDLE writer =
+        ::CreateFileW(std::filesystem::path(dir.pathOf(live)).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    FaultInjectingCalls calls;
+    calls.underWine = wine;
+    platform::removeLeftoverTemporaries(
+        calls, std::filesystem::path(dir.pathOf(target)).make_preferred().wstring());
+    ::CloseHandle(writer);
+    EXPECT_EQ(dir.exists(dead), wine);
+    EXPECT_TRUE(dir.exists(live));
+    EXPECT_TRUE(dir.exists(otherBoards));
+    EXPECT_EQ(dir.read(target), "x");
+  }
+}
 
 }  // namespace

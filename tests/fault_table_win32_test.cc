@@ -7,14 +7,20 @@
 // Failures the design tolerates (the run completes as if nothing happened):
 // - closing a file that was only read, or the handle that only tested
 //   whether a file may be written;
-// - the board lock's mutex that cannot be made for lack of access, or waited
-//   for, given back or closed: the run goes on as it would without a lock;
+// - the board lock's file that cannot be made, whose lock is refused once
+//   (the next try, a tenth of a second on, takes it) or not to be had on its
+//   disk, or that cannot be given back or closed; and the search for where
+//   the statistics file leads: the run goes on, with the lock or as it would
+//   without one (the load then reports a path that is wrong);
+// - closing the temporary once it has been moved over its target;
 // - listing a directory for the leftovers of killed runs: they stay;
 // - no access to create the temporary: the directory takes no new names, so
 //   the file is written in place, as DOS writes it;
-// - a replace refused once because another program holds the target open
-//   (a sharing violation, or access denied to a plain writable file): it is
-//   tried again.
+// - a target refused once because another program holds it open (a sharing
+//   violation where it is first tested, a sharing violation or access denied
+//   to a plain writable file where it is replaced): it is tried again.
+#include "tests/support/fault_table.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -24,8 +30,8 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/temporary_names.h"
 #include "tests/support/fault_injection.h"
-#include "tests/support/fault_table.h"
 
 namespace testing_support {
 
@@ -47,10 +53,13 @@ class RecordingCalls : public FaultInjectingCalls {
 
   platform::Handle createFile(const wchar_t* path, std::uint32_t access, std::uint32_t share,
                               std::uint32_t disposition, std::uint32_t flags) override {
-    recorder_.noteNamed(Call::Create, narrowed(path)).handle =
-        (access & GENERIC_WRITE) == 0  ? Handle::Input
-        : disposition == OPEN_EXISTING ? Handle::Probe
-                                       : Handle::Output;
+    std::string name = narrowed(path);
+    recorder_.noteNamed(Call::Create, name).handle =
+        name.ends_with(platform::kLockFileSuffix) ? Handle::Lock
+        : access == 0                             ? Handle::Resolving
+        : (access & GENERIC_WRITE) == 0           ? Handle::Input
+        : disposition == OPEN_EXISTING            ? Handle::Probe
+                                                  : Handle::Output;
     OpenFile opened = recorder_.opened();
     platform::Handle file =
         FaultInjectingCalls::createFile(path, access, share, disposition, flags);
@@ -102,24 +111,21 @@ class RecordingCalls : public FaultInjectingCalls {
     recorder_.noteUnnamed(Call::List).handle = Handle::Leftovers;
     return FaultInjectingCalls::listDirectory(directory, names);
   }
-  bool fullPathName(const wchar_t* path, std::wstring& full) override {
-    recorder_.noteNamed(Call::FullPath, narrowed(path));
-    return FaultInjectingCalls::fullPathName(path, full);
+  bool finalPathName(platform::Handle file, std::wstring& path) override {
+    recorder_.noteOn(Call::FinalPath, fileOf(file));
+    return FaultInjectingCalls::finalPathName(file, path);
   }
-  platform::Handle createMutex(const wchar_t* name) override {
-    recorder_.noteUnnamed(Call::MutexCreate).handle = Handle::Lock;
-    OpenFile opened = recorder_.opened();
-    platform::Handle mutex = FaultInjectingCalls::createMutex(name);
-    if (mutex != nullptr) files_[mutex] = opened;
-    return mutex;
+  bool lockFile(platform::Handle file) override {
+    recorder_.noteOn(Call::LockFile, fileOf(file));
+    return FaultInjectingCalls::lockFile(file);
   }
-  std::uint32_t waitForSingleObject(platform::Handle object, std::uint32_t milliseconds) override {
-    recorder_.noteOn(Call::Wait, fileOf(object));
-    return FaultInjectingCalls::waitForSingleObject(object, milliseconds);
+  bool unlockFile(platform::Handle file) override {
+    recorder_.noteOn(Call::UnlockFile, fileOf(file));
+    return FaultInjectingCalls::unlockFile(file);
   }
-  bool releaseMutex(platform::Handle mutex) override {
-    recorder_.noteOn(Call::MutexRelease, fileOf(mutex));
-    return FaultInjectingCalls::releaseMutex(mutex);
+  bool deleteOnClose(platform::Handle file) override {
+    recorder_.noteOn(Call::DeleteOnClose, fileOf(file));
+    return FaultInjectingCalls::deleteOnClose(file);
   }
 
  private:
@@ -146,6 +152,13 @@ std::vector<InjectedError> errorsFor(const CallRecord& call) {
       if (call.handle == Handle::Output) {
         return {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_TOO_MANY_OPEN_FILES};
       }
+      if (call.handle == Handle::Lock) {
+        return {ERROR_ACCESS_DENIED, ERROR_DISK_FULL, ERROR_SHARING_VIOLATION,
+                ERROR_TOO_MANY_OPEN_FILES};
+      }
+      if (call.handle == Handle::Resolving) {
+        return {ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES};
+      }
       return {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_TOO_MANY_OPEN_FILES};
     case Call::FileFacts:
       return {ERROR_IO_DEVICE};
@@ -169,27 +182,29 @@ std::vector<InjectedError> errorsFor(const CallRecord& call) {
     case Call::Delete:
     case Call::List:
       return {ERROR_ACCESS_DENIED};
-    case Call::FullPath:
-      return {ERROR_INVALID_NAME};
-    case Call::MutexCreate:
-      return {ERROR_ACCESS_DENIED, ERROR_TOO_MANY_OPEN_FILES};
-    case Call::Wait:
+    case Call::FinalPath:
+      return {ERROR_PATH_NOT_FOUND};
+    case Call::LockFile:
+      return {ERROR_LOCK_VIOLATION, ERROR_NOT_SUPPORTED};
+    case Call::UnlockFile:
+      return {ERROR_NOT_LOCKED};
+    case Call::DeleteOnClose:
       return {ERROR_ACCESS_DENIED};
-    case Call::MutexRelease:
-      return {ERROR_NOT_OWNER};
   }
   return {};
 }
 
 bool tolerated(const CallRecord& call, InjectedError error) {
-  if (call.operation == Call::Close && call.handle != Handle::Output) return true;
+  if (call.operation == Call::Close) return true;  // the temporary's, after its move, too
   if (call.handle == Handle::Leftovers) return true;
-  if (call.handle == Handle::Lock) {
-    return call.operation != Call::MutexCreate || error != ERROR_TOO_MANY_OPEN_FILES;
+  if (call.handle == Handle::Lock || call.handle == Handle::Resolving) {
+    return call.operation != Call::Create || error != ERROR_TOO_MANY_OPEN_FILES;
   }
   if (call.operation == Call::Create && call.handle == Handle::Output) {
     return error == ERROR_ACCESS_DENIED;
   }
+  // A holder that shares no writing is waited for, and this one let go.
+  if (call.handle == Handle::Probe && error == ERROR_SHARING_VIOLATION) return true;
   // Every board file exists beforehand, plain and writable.
   return call.operation == Call::Move &&
          (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION);
@@ -234,8 +249,10 @@ const char* errorName(InjectedError error) {
       return "INVALID_NAME";
     case ERROR_INVALID_HANDLE:
       return "INVALID_HANDLE";
-    case ERROR_NOT_OWNER:
-      return "NOT_OWNER";
+    case ERROR_NOT_SUPPORTED:
+      return "NOT_SUPPORTED";
+    case ERROR_NOT_LOCKED:
+      return "NOT_LOCKED";
   }
   return "ERROR";
 }
@@ -263,8 +280,9 @@ const FaultScenario kScenarios[] = {
 TEST(WindowsFaultTableBoard, CleanRunsCompleteAndSaveByTheRules) {
   for (const FaultScenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.name);
-    testing_support::checkCleanRun(scenario,
-                                   "ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n");
+    testing_support::checkCleanRun(
+        scenario,
+        testing_support::withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
     // Each save probes, writes a temporary and moves it over the target.
     int saves = scenario.program == Program::Logtally ? 2 : 1;
     int moves = 0;

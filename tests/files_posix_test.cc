@@ -5,6 +5,7 @@
 // new content is in place with the old file's mode. Faults come from
 // FaultInjectingCalls over real files in a fresh directory under /tmp.
 #include "platform/files.h"
+#include "platform/files_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -4,16 +4,18 @@
 // it is replaced, names in code page 437 and drive letters. Real files in a
 // fresh directory; faults and the pauses between attempts come from
 // FaultInjectingCalls, so nothing here waits.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/files.h"
 #include "platform/temporary_names.h"
 #include "tests/support/failures.h"
 #include "tests/support/fault_injection.h"
@@ -226,9 +228,9 @@ TEST(WindowsFiles, DirectoryIsNoFileToReadOrWrite) {
 // writing but not deletion, as DOSBox opens a file for a DOS program.
 class HeldOpen {
  public:
-  explicit HeldOpen(const std::string& path)
-      : handle_(::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  explicit HeldOpen(const std::string& path, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE)
+      : handle_(::CreateFileW(wide(path).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
   ~HeldOpen() { release(); }
   HeldOpen(const HeldOpen&) = delete;
   HeldOpen& operator=(const HeldOpen&) = delete;
@@ -363,6 +365,69 @@ TEST(WindowsFiles, TemporaryIsMarkedAndShortForALongName) {
     EXPECT_EQ(dir.listing(), name + "\n");
     EXPECT_EQ(dir.read(name), "new\r\n");
   }
+}
+
+// Whatever a holder shares, the save waits about a second for it: where the
+// target is first tested (a holder that shares no writing refuses that) and
+// where it is replaced (a file held open cannot be replaced at all). Held
+// throughout, it ends with "Permission denied" and the old file; let go
+// during the wait, the save goes through.
+TEST(WindowsFiles, EveryHolderIsWaitedForAboutASecond) {
+  for (DWORD share = 0; share <= (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+       ++share) {
+    SCOPED_TRACE("shared " + std::to_string(share));
+    {
+      ScratchDirectory dir;
+      dir.write("BULLETIN.BBS", "old\r\n");
+      HeldOpen holder(dir.pathOf("BULLETIN.BBS"), share);
+      ASSERT_TRUE(holder.holding());
+      auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(failureOf([&] { save(platform::hostSystemCalls(), "BULLETIN.BBS", "new\r\n"); }),
+                ErrorMessage::PermissionDenied);
+      auto waited = std::chrono::steady_clock::now() - start;
+      EXPECT_GE(waited, std::chrono::milliseconds(900));
+      EXPECT_LT(waited, std::chrono::seconds(5));
+      holder.release();
+      EXPECT_EQ(dir.read("BULLETIN.BBS"), "old\r\n");
+      EXPECT_EQ(dir.listing(), "BULLETIN.BBS\n");
+    }
+    {
+      ScratchDirectory dir;
+      dir.write("BULLETIN.BBS", "old\r\n");
+      HeldOpen holder(dir.pathOf("BULLETIN.BBS"), share);
+      ASSERT_TRUE(holder.holding());
+      FaultInjectingCalls calls;
+      calls.onSleep = [&] {
+        if (calls.sleeps() == 10) holder.release();
+      };
+      EXPECT_EQ(failureOf([&] { save(calls, "BULLETIN.BBS", "new\r\n"); }), std::nullopt);
+      EXPECT_EQ(calls.sleeps(), 10);
+      EXPECT_EQ(dir.read("BULLETIN.BBS"), "new\r\n");
+      EXPECT_EQ(dir.listing(), "BULLETIN.BBS\n");
+    }
+  }
+}
+
+// The temporary stays open, sharing only deletion, until it is in the
+// target's place: a cleanup's open, which shares nothing, finds it live.
+TEST(WindowsFiles, TheTemporaryIsLiveUntilItIsMoved) {
+  ScratchDirectory dir;
+  dir.write("STATS.DAT", "old\r\n");
+  FaultInjectingCalls calls;
+  std::vector<DWORD> refusals;
+  calls.onReplace = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      if (entry.path().filename() == "STATS.DAT") continue;
+      HANDLE file = ::CreateFileW(entry.path().c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      refusals.push_back(file == INVALID_HANDLE_VALUE ? ::GetLastError() : 0);
+      if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+    }
+  };
+  save(calls, "STATS.DAT", "new\r\n");
+  EXPECT_EQ(refusals, std::vector<DWORD>{ERROR_SHARING_VIOLATION});
+  EXPECT_EQ(dir.read("STATS.DAT"), "new\r\n");
+  EXPECT_EQ(dir.listing(), "STATS.DAT\n");
 }
 
 }  // namespace

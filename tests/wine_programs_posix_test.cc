@@ -28,9 +28,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -473,8 +475,8 @@ TEST_P(InterruptedUnderWine, RemovesItsTemporaryKeepsOldFiles) {
   std::map<std::string, std::string> after = filesOf(copy);
   std::vector<std::string> names;
   for (const auto& [name, bytes] : after) names.push_back(name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"ACTIVITY.LOG", "BULLETIN.BBS", "STATCFG.ZOV", "STATS.DAT"}))
+  EXPECT_EQ(names, (std::vector<std::string>{".STATS.DAT.logtally.lock", "ACTIVITY.LOG",
+                                             "BULLETIN.BBS", "STATCFG.ZOV", "STATS.DAT"}))
       << "a temporary was left behind";
   EXPECT_EQ(after["STATS.DAT"], oldStats);
   EXPECT_EQ(after["BULLETIN.BBS"] != "old bulletin\r\n", c.newBulletin);
@@ -490,3 +492,282 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptedUnderWine,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The board lock and the leftover cleanup under Wine, where the same board
+// is reached as Z:\…\board, through a linked folder and as a drive letter
+// mapped to it in the test's own Wine prefix, and where a Linux run shares
+// the board.
+
+constexpr const char* kRunDate = "2026-03-05 10:00:00";
+constexpr const char* kWaitText = "Waiting for another run";
+
+// A log long enough that two runs started together are at it together.
+std::string longLog() {
+  std::string log;
+  for (int i = 0; i < 200'000; ++i) log += "14 [1] - Wed 9600 bps DROP\r\n";
+  return log;
+}
+
+// The Windows path of a Linux one, through drive Z:.
+std::string onDriveZ(const std::string& path) {
+  std::string windows = "Z:" + path;
+  for (char& c : windows) c = c == '/' ? '\\' : c;
+  return windows;
+}
+
+// A drive letter of the Wine prefix mapped to a directory, for the object's life.
+class MappedDrive {
+ public:
+  explicit MappedDrive(const std::string& target) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (prefix == nullptr || *prefix == 0) return;
+    for (char letter = 'd'; letter <= 'y'; ++letter) {
+      std::string link = std::string(prefix) + "/dosdevices/" + letter + ":";
+      struct stat info;
+      if (::lstat(link.c_str(), &info) == 0) continue;
+      if (::symlink(target.c_str(), link.c_str()) != 0) return;
+      link_ = link;
+      letter_ = static_cast<char>(letter - 'a' + 'A');
+      return;
+    }
+  }
+  ~MappedDrive() {
+    if (!link_.empty()) ::unlink(link_.c_str());
+  }
+  MappedDrive(const MappedDrive&) = delete;
+  MappedDrive& operator=(const MappedDrive&) = delete;
+  // "D:", or empty where none could be mapped.
+  std::string drive() const { return link_.empty() ? "" : std::string(1, letter_) + ":"; }
+
+ private:
+  std::string link_;
+  char letter_ = 0;
+};
+
+// Starts a program in directory, with faketime, its standard output into
+// out and its standard error into err. Returns the process.
+pid_t startIn(const std::string& directory, const std::vector<std::string>& command,
+              const std::string& out) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int none = ::open("/dev/null", O_RDONLY);
+    int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open((out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(none, STDIN_FILENO);
+    ::dup2(to, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    std::vector<const char*> arguments = {"faketime", kRunDate};
+    for (const std::string& word : command) arguments.push_back(word.c_str());
+    arguments.push_back(nullptr);
+    ::execvp("faketime", const_cast<char* const*>(arguments.data()));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+int exitStatus(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string contentOf(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t n; f != nullptr && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+    bytes.append(buffer, n);
+  if (f != nullptr) std::fclose(f);
+  return bytes;
+}
+
+// Waits until the file holds text; false after limit seconds.
+bool waitForText(const std::string& path, const std::string& text, int limit = 60) {
+  for (int tenth = 0; tenth < limit * 10; ++tenth) {
+    if (contentOf(path).find(text) != std::string::npos) return true;
+    ::usleep(100'000);
+  }
+  return false;
+}
+
+// A board in dir/board, with dir/link a linked folder to it, and a launch
+// folder for each way to the board whose STATCFG.ZOV names the board's
+// files that way.
+struct SharedBoard {
+  std::string board;
+  std::map<std::string, std::string> launchers;  // by the way's name
+};
+
+SharedBoard makeSharedBoard(const ScratchDirectory& dir, const std::string& drive) {
+  SharedBoard shared;
+  shared.board = dir.pathOf("board");
+  Board board;
+  board.files["STATCFG.ZOV"] =
+      configFile("Harbor", "STATS.DAT", "BULLETIN.BBS", "D", "ACTIVITY.LOG");
+  board.files["STATS.DAT"] = zeroStats();
+  board.files["BULLETIN.BBS"] = "old bulletin\r\n";
+  board.files["ACTIVITY.LOG"] = longLog();
+  makeBoard(board, shared.board);
+  std::filesystem::create_directory_symlink(shared.board, dir.pathOf("link"));
+  std::map<std::string, std::string> ways = {{"Z", onDriveZ(shared.board) + "\\"},
+                                             {"Link", onDriveZ(dir.pathOf("link")) + "\\"}};
+  if (!drive.empty()) ways["Drive"] = drive + "\\";
+  for (const auto& [name, way] : ways) {
+    Board launcher;
+    launcher.files["STATCFG.ZOV"] =
+        configFile("Harbor", way + "stats.dat", way + "BULLETIN.BBS", "D", way + "ACTIVITY.LOG");
+    std::string folder = dir.pathOf("from" + name);
+    makeBoard(launcher, folder);
+    shared.launchers[name] = folder;
+  }
+  return shared;
+}
+
+class BoardLockUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string missing = missingForWine();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  }
+};
+
+// Each way to the board meets the lock of every other: a run held up at its
+// bulletin through one way keeps a run through another waiting until it is
+// stopped. Then two runs started together through two ways give what two
+// runs one after the other give.
+TEST_F(BoardLockUnderWine, EveryWayToTheBoardIsOneLock) {
+  ScratchDirectory dir;
+  MappedDrive drive(dir.pathOf("board"));
+  if (drive.drive().empty()) GTEST_SKIP() << "no drive letter of WINEPREFIX could be mapped";
+  SharedBoard shared = makeSharedBoard(dir, drive.drive());
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"Z", "Link"}, {"Link", "Drive"}, {"Drive", "Z"}};
+
+  // One run, for what a run adds.
+  std::string out = dir.pathOf("run.out");
+  ASSERT_EQ(exitStatus(startIn(shared.launchers["Z"], {"wine", windowsProgram("logtally")}, out)),
+            0)
+      << contentOf(out) << contentOf(out + ".err");
+  std::string once = contentOf(shared.board + "/STATS.DAT");
+  ASSERT_NE(once, zeroStats());
+  ASSERT_EQ(exitStatus(startIn(shared.launchers["Z"], {"wine", windowsProgram("logtally")}, out)),
+            0);
+  std::string twice = contentOf(shared.board + "/STATS.DAT");
+  ASSERT_NE(twice, once);
+
+  for (const auto& [holder, waiter] : pairs) {
+    SCOPED_TRACE(holder + " holds, " + waiter + " waits");
+    std::filesystem::copy_file(shared.board + "/STATS.DAT", dir.pathOf("before"),
+                               std::filesystem::copy_options::overwrite_existing);
+    InterruptedCase blocked{"", "logtally", ".BULLETIN.BBS.logtally-", 1, false};
+    std::string line;
+    pid_t holding = startBlockedRun(shared.launchers[holder], blocked, line);
+    ASSERT_GT(holding, 0);
+    ASSERT_FALSE(line.empty()) << "the holding run never reached its bulletin";
+    std::string waitOut = dir.pathOf("waiter.out");
+    pid_t waiting =
+        startIn(shared.launchers[waiter], {"wine", windowsProgram("logtally")}, waitOut);
+    bool waited = waitForText(waitOut, kWaitText);
+    ::kill(holding, SIGINT);
+    exitStatus(holding);
+    EXPECT_TRUE(waited) << contentOf(waitOut);
+    EXPECT_EQ(exitStatus(waiting), 0) << contentOf(waitOut) << contentOf(waitOut + ".err");
+    // The held run was stopped before it saved: one run's counts more.
+    std::filesystem::copy_file(dir.pathOf("before"), shared.board + "/STATS.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(first + " and " + second + " together");
+    std::ofstream(shared.board + "/STATS.DAT", std::ios::binary) << zeroStats();
+    pid_t one = startIn(shared.launchers[first], {"wine", windowsProgram("logtally")},
+                        dir.pathOf("one.out"));
+    pid_t other = startIn(shared.launchers[second], {"wine", windowsProgram("logtally")},
+                          dir.pathOf("other.out"));
+    EXPECT_EQ(exitStatus(one), 0) << contentOf(dir.pathOf("one.out"));
+    EXPECT_EQ(exitStatus(other), 0) << contentOf(dir.pathOf("other.out"));
+    EXPECT_TRUE(contentOf(shared.board + "/STATS.DAT") == twice) << "not two runs in a row";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shared.board))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".STATS.DAT.logtally.lock", "ACTIVITY.LOG",
+                                               "BULLETIN.BBS", "STATCFG.ZOV", "STATS.DAT"}));
+  }
+}
+
+// A Linux process's lock of the lock file's byte 0 (an open-file-description
+// lock, as the Linux build takes it) keeps a Wine run waiting until it lets go.
+TEST_F(BoardLockUnderWine, ALinuxLockKeepsAWineRunWaiting) {
+  ScratchDirectory dir;
+  SharedBoard shared = makeSharedBoard(dir, "");
+  // Not inherited by the run, which would then hold it too.
+  int lock = ::open((shared.board + "/.STATS.DAT.logtally.lock").c_str(),
+                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  struct flock byte = {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_start = 0;
+  byte.l_len = 1;
+  ASSERT_EQ(::fcntl(lock, F_OFD_SETLK, &byte), 0);
+  std::string out = dir.pathOf("run.out");
+  pid_t run = startIn(shared.board, {"wine", windowsProgram("logtally")}, out);
+  bool waited = waitForText(out, kWaitText);
+  std::string statsWhileWaiting = contentOf(shared.board + "/STATS.DAT");
+  ::close(lock);
+  EXPECT_TRUE(waited) << contentOf(out);
+  EXPECT_EQ(statsWhileWaiting, zeroStats());
+  EXPECT_EQ(exitStatus(run), 0) << contentOf(out) << contentOf(out + ".err");
+  EXPECT_NE(contentOf(shared.board + "/STATS.DAT"), zeroStats());
+}
+
+// A Wine run's lock keeps a Linux run of the Linux build on the same board
+// waiting until the Wine run is stopped.
+TEST_F(BoardLockUnderWine, AWineRunKeepsALinuxRunWaiting) {
+  ScratchDirectory dir;
+  SharedBoard shared = makeSharedBoard(dir, "");
+  InterruptedCase blocked{"", "logtally", ".BULLETIN.BBS.logtally-", 1, false};
+  std::string line;
+  pid_t holding = startBlockedRun(shared.board, blocked, line);
+  ASSERT_GT(holding, 0);
+  ASSERT_FALSE(line.empty()) << "the Wine run never reached its bulletin";
+  std::string out = dir.pathOf("run.out");
+  pid_t run = startIn(shared.board, {LOGTALLY_BINARY}, out);
+  bool waited = waitForText(out, kWaitText);
+  std::string statsWhileWaiting = contentOf(shared.board + "/STATS.DAT");
+  ::kill(holding, SIGINT);
+  exitStatus(holding);
+  EXPECT_TRUE(waited) << contentOf(out);
+  EXPECT_EQ(statsWhileWaiting, zeroStats());
+  EXPECT_EQ(exitStatus(run), 0) << contentOf(out) << contentOf(out + ".err");
+  EXPECT_NE(contentOf(shared.board + "/STATS.DAT"), zeroStats());
+}
+
+// Wine shows a symbolic link as a plain file and deletes through it to its
+// target, so under Wine the cleanup removes nothing: a link planted under a
+// temporary's name, its target outside the board and a plain leftover all stay.
+TEST_F(BoardLockUnderWine, APlantedLinksTargetSurvivesTheCleanup) {
+  ScratchDirectory dir;
+  SharedBoard shared = makeSharedBoard(dir, "");
+  std::filesystem::create_directory(dir.pathOf("outside"));
+  const std::map<std::string, std::string> planted = {
+      {".STATS.DAT.logtally-AAAAAA", "PRECIOUS.DAT"},
+      {".BULLETIN.BBS.logtally-BBBBBB", "OTHER.DAT"}};
+  for (const auto& [link, target] : planted) {
+    std::ofstream(dir.pathOf("outside/" + target), std::ios::binary) << "keep me\r\n";
+    std::filesystem::create_symlink(dir.pathOf("outside/" + target), shared.board + "/" + link);
+  }
+  std::ofstream(shared.board + "/.STATS.DAT.logtally-CCCCCC", std::ios::binary) << "left\r\n";
+  std::string out = dir.pathOf("run.out");
+  ASSERT_EQ(exitStatus(startIn(shared.board, {"wine", windowsProgram("logtally")}, out)), 0)
+      << contentOf(out) << contentOf(out + ".err");
+  EXPECT_NE(contentOf(shared.board + "/STATS.DAT"), zeroStats());
+  for (const auto& [link, target] : planted) {
+    EXPECT_EQ(contentOf(dir.pathOf("outside/" + target)), "keep me\r\n") << target;
+    EXPECT_TRUE(std::filesystem::is_symlink(shared.board + "/" + link)) << link;
+  }
+  EXPECT_EQ(contentOf(shared.board + "/.STATS.DAT.logtally-CCCCCC"), "left\r\n");
+}

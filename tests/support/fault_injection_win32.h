@@ -2,7 +2,9 @@
 // that the Nth call of a chosen operation (and, if asked, every later one)
 // fails with a chosen Win32 error. It also counts the calls of each
 // operation, so a test can run an action once cleanly and then fail each of
-// its calls in turn. Pauses between attempts are counted, not waited.
+// its calls in turn. Pauses between attempts are counted, not waited. The
+// code under test sees Windows' rules, not Wine's, unless a test asks for
+// the host's own answer.
 #pragma once
 
 #include <windows.h>
@@ -29,10 +31,10 @@ enum class Call {
   Move,
   Delete,
   List,
-  FullPath,
-  MutexCreate,
-  Wait,
-  MutexRelease,
+  FinalPath,
+  LockFile,
+  UnlockFile,
+  DeleteOnClose,
 };
 
 inline const char* callName(Call call) {
@@ -59,14 +61,14 @@ inline const char* callName(Call call) {
       return "deleteFile";
     case Call::List:
       return "listDirectory";
-    case Call::FullPath:
-      return "fullPathName";
-    case Call::MutexCreate:
-      return "createMutex";
-    case Call::Wait:
-      return "waitForSingleObject";
-    case Call::MutexRelease:
-      return "releaseMutex";
+    case Call::FinalPath:
+      return "finalPathName";
+    case Call::LockFile:
+      return "lockFile";
+    case Call::UnlockFile:
+      return "unlockFile";
+    case Call::DeleteOnClose:
+      return "deleteOnClose";
   }
   return "?";
 }
@@ -83,9 +85,11 @@ class FaultInjectingCalls : public platform::SystemCalls,
  public:
   // Runs in place of each pause, after the pauses are counted.
   std::function<void()> onSleep;
-  // Runs before each wait for an object.
-  std::function<void()> onWait;
+  // Runs before each try at a lock.
+  std::function<void()> onLock;
   int sleeps() const { return sleeps_; }
+  // What runsUnderWine answers; the host's own answer when set to nothing.
+  std::optional<bool> underWine = false;
 
   platform::Handle createFile(const wchar_t* path, std::uint32_t access, std::uint32_t share,
                               std::uint32_t disposition, std::uint32_t flags) override {
@@ -136,20 +140,21 @@ class FaultInjectingCalls : public platform::SystemCalls,
   bool listDirectory(const wchar_t* directory, std::vector<std::wstring>& names) override {
     return !failing(Call::List) && SystemCalls::listDirectory(directory, names);
   }
-  bool fullPathName(const wchar_t* path, std::wstring& full) override {
-    return !failing(Call::FullPath) && SystemCalls::fullPathName(path, full);
+  bool finalPathName(platform::Handle file, std::wstring& path) override {
+    return !failing(Call::FinalPath) && SystemCalls::finalPathName(file, path);
   }
-  platform::Handle createMutex(const wchar_t* name) override {
-    return failing(Call::MutexCreate) ? nullptr : SystemCalls::createMutex(name);
+  bool lockFile(platform::Handle file) override {
+    if (failing(Call::LockFile)) return false;
+    if (onLock) onLock();
+    return SystemCalls::lockFile(file);
   }
-  std::uint32_t waitForSingleObject(platform::Handle object, std::uint32_t milliseconds) override {
-    if (failing(Call::Wait)) return WAIT_FAILED;
-    if (onWait) onWait();
-    return SystemCalls::waitForSingleObject(object, milliseconds);
+  bool unlockFile(platform::Handle file) override {
+    return !failing(Call::UnlockFile) && SystemCalls::unlockFile(file);
   }
-  bool releaseMutex(platform::Handle mutex) override {
-    return !failing(Call::MutexRelease) && SystemCalls::releaseMutex(mutex);
+  bool deleteOnClose(platform::Handle file) override {
+    return !failing(Call::DeleteOnClose) && SystemCalls::deleteOnClose(file);
   }
+  bool runsUnderWine() override { return underWine ? *underWine : SystemCalls::runsUnderWine(); }
   void sleep(std::uint32_t) override {
     ++sleeps_;
     if (onSleep) onSleep();
