@@ -156,8 +156,7 @@ BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view
   if (monthsSaved) {
     giveCopy(figures, loaded.table, statsPath);
   } else {
-    figures.note =
-        "the month counts are all 0: the save mode and the log (STATCFG.ZOV) are needed";
+    figures.note = "the month counts are all 0: the save mode and the log (STATCFG.ZOV) are needed";
   }
   return figures;
 }

@@ -19,7 +19,6 @@
 #pragma once
 
 #include <chrono>
-
 #include <cstdint>
 #include <optional>
 #include <string>

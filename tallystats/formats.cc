@@ -61,8 +61,8 @@ std::string writeJson(const BoardFigures& figures) {
   out += "  \"slots\": [\n";
   for (int slot = 1; slot <= kSlotCount; ++slot) {
     std::array<std::string, 4> values = slotFigures(figures, slot);
-    out += "    {\"slot\": " + std::to_string(slot) + ", \"key\": \"" + std::string(kSlotKeys[slot]) +
-           "\"";
+    out += "    {\"slot\": " + std::to_string(slot) + ", \"key\": \"" +
+           std::string(kSlotKeys[slot]) + "\"";
     for (std::size_t i = 0; i < values.size(); ++i)
       out += ", \"" + std::string(kFigureNames[i]) + "\": " + jsonOrNull(values[i]);
     out += slot < kSlotCount ? "},\n" : "}\n";
@@ -95,13 +95,15 @@ constexpr std::array<MetricFamily, 4> kSlotFamilies{{
      "A statistics slot's count for the month, as the board's last bulletin showed it."},
     {"logtally_slot_year_to_date",
      "A statistics slot's count for the year to date, as the board's last bulletin showed it."},
-    {"logtally_slot_stored_month", "A statistics slot's month count as the statistics file holds it."},
+    {"logtally_slot_stored_month",
+     "A statistics slot's month count as the statistics file holds it."},
     {"logtally_slot_stored_year_to_date",
      "A statistics slot's year-to-date count as the statistics file holds it, without the month."},
 }};
-constexpr MetricFamily kUpdatedFamily{"logtally_statistics_updated_timestamp_seconds",
-                                      "When the board's statistics file was last written, in seconds "
-                                      "since 1970-01-01 UTC."};
+constexpr MetricFamily kUpdatedFamily{
+    "logtally_statistics_updated_timestamp_seconds",
+    "When the board's statistics file was last written, in seconds "
+    "since 1970-01-01 UTC."};
 
 void writeFamilyHead(std::string& out, const MetricFamily& family) {
   out += "# HELP " + std::string(family.name) + " " + std::string(family.help) + "\n";
@@ -189,7 +191,8 @@ std::string isoUtcText(std::int64_t unixSeconds) {
   days += 719468;
   std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   std::int64_t dayOfEra = days - era * 146097;
-  std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
   std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;

@@ -45,8 +45,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
         }
       }
       if (!known)
-        return refuse("--format needs table, json, csv or prometheus, not '" +
-                      std::string(*value) + "'");
+        return refuse("--format needs table, json, csv or prometheus, not '" + std::string(*value) +
+                      "'");
     } else if (name == "--stats" || name == "--board" || name == "--output") {
       if (!takeValue() || value->empty()) return refuse(std::string(name) + " needs a value");
       std::optional<std::string>& field = name == "--stats"   ? options.statsFile

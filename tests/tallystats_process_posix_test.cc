@@ -5,13 +5,12 @@
 // textfile collector started here on 127.0.0.1 and stopped by its PID.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -66,12 +65,13 @@ TEST(TallystatsProcess, RealParsersReadTheFormatsAlike) {
   ScratchDirectory dir;
   std::string board = boardWithTime(dir);
   for (std::string format : {"json", "csv", "prometheus"}) {
-    auto run = runApart(board, tallystats("--format=" + format + " --output " + dir.pathOf(format)));
+    auto run =
+        runApart(board, tallystats("--format=" + format + " --output " + dir.pathOf(format)));
     ASSERT_EQ(run.status, 0) << run.err;
   }
-  auto read = runApart(board, "/usr/bin/python3 '" + kReader + "' formats '" + dir.pathOf("json") +
-                                  "' '" + dir.pathOf("csv") + "' '" + dir.pathOf("prometheus") +
-                                  "' STATS.DAT");
+  auto read =
+      runApart(board, "/usr/bin/python3 '" + kReader + "' formats '" + dir.pathOf("json") + "' '" +
+                          dir.pathOf("csv") + "' '" + dir.pathOf("prometheus") + "' STATS.DAT");
   EXPECT_EQ(read.status, 0) << read.err;
 }
 
@@ -79,10 +79,26 @@ TEST(TallystatsProcess, AwkwardFloatsReadBackAsTheFilesValues) {
   std::string missing = pythonMissing();
   if (!missing.empty()) GTEST_SKIP() << missing;
   // Month and year to date of slots 1 to 10, in the statistics file's text.
-  const char* values[] = {"0",       "-0",      ".25",          "1.5",          ".3833333",
-                          "-7",      "-.75",    "16777216",     "9999999",      "1E+16",
-                          "1.5E+20", "-1E+16",  "3.402823E+38", "-3.402823E+38", "1.175494E-38",
-                          "1.401298E-45", "-1.401298E-45", "4.5E-44", "123456.7", "2.5E+15"};
+  const char* values[] = {"0",
+                          "-0",
+                          ".25",
+                          "1.5",
+                          ".3833333",
+                          "-7",
+                          "-.75",
+                          "16777216",
+                          "9999999",
+                          "1E+16",
+                          "1.5E+20",
+                          "-1E+16",
+                          "3.402823E+38",
+                          "-3.402823E+38",
+                          "1.175494E-38",
+                          "1.401298E-45",
+                          "-1.401298E-45",
+                          "4.5E-44",
+                          "123456.7",
+                          "2.5E+15"};
   ScratchDirectory dir;
   std::string stats;
   for (int slot = 1; slot <= 70; ++slot) {
@@ -92,12 +108,13 @@ TEST(TallystatsProcess, AwkwardFloatsReadBackAsTheFilesValues) {
   }
   dir.write("STATS.DAT", stats);
   for (std::string format : {"json", "csv", "prometheus"}) {
-    auto run = runApart(dir.path(), tallystats("--stats STATS.DAT --board awkward --format=" +
-                                               format + " --output " + format));
+    auto run = runApart(
+        dir.path(),
+        tallystats("--stats STATS.DAT --board awkward --format=" + format + " --output " + format));
     ASSERT_EQ(run.status, 0) << run.err;
   }
-  auto read = runApart(dir.path(), "/usr/bin/python3 '" + kReader +
-                                       "' formats json csv prometheus STATS.DAT");
+  auto read = runApart(dir.path(),
+                       "/usr/bin/python3 '" + kReader + "' formats json csv prometheus STATS.DAT");
   EXPECT_EQ(read.status, 0) << read.err;
 }
 
@@ -127,8 +144,10 @@ TEST(TallystatsProcess, NodeExporterServesTwoBoards) {
   std::string first = dir.pathOf("textfiles/logtally-harbor.prom");
   std::string second = dir.pathOf("textfiles/logtally-second.prom");
   ASSERT_EQ(runApart(board, tallystats("--format=prometheus --output " + first)).status, 0);
-  ASSERT_EQ(runApart(board, tallystats("--format=prometheus --board 'Second \"Node\"' --output " +
-                                       second)).status, 0);
+  ASSERT_EQ(runApart(board,
+                     tallystats("--format=prometheus --board 'Second \"Node\"' --output " + second))
+                .status,
+            0);
 
   std::string port = std::to_string(freePort());
   pid_t pid = ::fork();
@@ -144,8 +163,8 @@ TEST(TallystatsProcess, NodeExporterServesTwoBoards) {
     ::_exit(127);
   }
   auto read = runApart(dir.path(), "timeout 30 /usr/bin/python3 '" + kReader +
-                                       "' scrape http://127.0.0.1:" + port + "/metrics '" +
-                                       first + "' '" + second + "'");
+                                       "' scrape http://127.0.0.1:" + port + "/metrics '" + first +
+                                       "' '" + second + "'");
   ::kill(pid, SIGTERM);
   int status;
   ::waitpid(pid, &status, 0);

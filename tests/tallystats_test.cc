@@ -180,16 +180,17 @@ TEST_P(ShownFigures, AreTheBulletinCopyOfTheRunJustMade) {
 // Slot 25, the calls, is the 2400 bps slot alone here, so all three agree.
 INSTANTIATE_TEST_SUITE_P(
     Days, ShownFigures,
-    testing::Values(DayCase{"SavedOrdinaryDay", "D", {2026, 3, 5}, 3, 10, 5, 15},
-                    DayCase{"UnsavedOrdinaryDay", "M", {2026, 3, 5}, 0, 10, 2, 12},
-                    // Asked on the 1st before the day's run: the last run was the
-                    // day before's.
-                    DayCase{"SavedDayBeforeTheFirst", "D", {2026, 2, 28}, 3, 10, 5, 15, {2026, 3, 1}},
-                    DayCase{"UnsavedDayBeforeTheFirst", "M", {2026, 2, 28}, 0, 10, 2, 12, {2026, 3, 1}},
-                    DayCase{"UnsavedFirstOfMonth", "M", {2026, 3, 1}, 0, 10, 2, 12},
-                    DayCase{"SavedFirstOfMonth", "D", {2026, 3, 1}, 3, 10, -1, 15},
-                    DayCase{"UnsavedFirstOfJanuary", "M", {2026, 1, 1}, 0, 10, 2, -1},
-                    DayCase{"SavedFirstOfJanuary", "D", {2026, 1, 1}, 3, 10, -1, -1}),
+    testing::Values(
+        DayCase{"SavedOrdinaryDay", "D", {2026, 3, 5}, 3, 10, 5, 15},
+        DayCase{"UnsavedOrdinaryDay", "M", {2026, 3, 5}, 0, 10, 2, 12},
+        // Asked on the 1st before the day's run: the last run was the
+        // day before's.
+        DayCase{"SavedDayBeforeTheFirst", "D", {2026, 2, 28}, 3, 10, 5, 15, {2026, 3, 1}},
+        DayCase{"UnsavedDayBeforeTheFirst", "M", {2026, 2, 28}, 0, 10, 2, 12, {2026, 3, 1}},
+        DayCase{"UnsavedFirstOfMonth", "M", {2026, 3, 1}, 0, 10, 2, 12},
+        DayCase{"SavedFirstOfMonth", "D", {2026, 3, 1}, 3, 10, -1, 15},
+        DayCase{"UnsavedFirstOfJanuary", "M", {2026, 1, 1}, 0, 10, 2, -1},
+        DayCase{"SavedFirstOfJanuary", "D", {2026, 1, 1}, 3, 10, -1, -1}),
     [](const testing::TestParamInfo<DayCase>& info) { return std::string(info.param.name); });
 
 // --- Rejected files and the command line ------------------------------
@@ -203,7 +204,7 @@ struct BadFile {
   const char* saveMode;
   std::string stats;  // empty: no statistics file
   bool haveLog;
-  bool needsTheBoard;  // only the board's reading meets it
+  bool needsTheBoard;   // only the board's reading meets it
   std::string message;  // what standard error says after "tallystats: "
 };
 
@@ -218,7 +219,8 @@ TEST_P(RejectedFiles, NameTheFileLineAndReasonAndLeaveTheOutput) {
   dir.write("old.prom", "old metrics\n");
   for (std::vector<std::string_view> args :
        {std::vector<std::string_view>{"--format=prometheus", "--output", "old.prom"},
-        std::vector<std::string_view>{"--stats", "STATS.DAT", "--format=json", "--output=old.prom"}}) {
+        std::vector<std::string_view>{"--stats", "STATS.DAT", "--format=json",
+                                      "--output=old.prom"}}) {
     if (args[0] == "--stats" && c.needsTheBoard) continue;
     tallystats::RunResult result = runIn(args);
     EXPECT_EQ(result.status, 1);
