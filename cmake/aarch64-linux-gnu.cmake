@@ -13,7 +13,10 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 # libc6:arm64 also installed (MPFR brings it), it would otherwise mix the two
 # builds, and a program that starts a thread hangs. The host's LD_PRELOAD
 # (faketime's, which sets the emulator's clock and so the program's) is
-# not the target's, and its loader would only complain about it.
+# not the target's, and its loader would only complain about it. The loader
+# is started by its path, not found through qemu's -L, which would also take
+# every absolute path that exists in the cross root, "/" itself among them,
+# from there: a root run's walk from "/" would then start in the wrong tree.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib
-    -U LD_PRELOAD)
+    qemu-aarch64 -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib -U LD_PRELOAD
+    /usr/aarch64-linux-gnu/lib/ld-linux-aarch64.so.1)

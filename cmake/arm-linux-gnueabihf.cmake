@@ -12,8 +12,8 @@ set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
 set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
 # As for ARM64 (cmake/aarch64-linux-gnu.cmake): the cross C library's own
-# files first, and not the host's LD_PRELOAD. QEMU_CPU, where it is set,
+# files first, not the host's LD_PRELOAD, and the loader started by its path. QEMU_CPU, where it is set,
 # picks the emulated processor (cortex-a7,neon=off: one without NEON).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    qemu-arm -L /usr/arm-linux-gnueabihf -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib
-    -U LD_PRELOAD)
+    qemu-arm -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib -U LD_PRELOAD
+    /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3)

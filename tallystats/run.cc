@@ -1,6 +1,7 @@
 #include "tallystats/run.h"
 
 #include "platform/command_line.h"
+#include "platform/echoed_text.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "tallystats/figures.h"
@@ -13,9 +14,13 @@ namespace {
 
 constexpr int kRejectedStatus = 1;
 
-RunResult failed(std::string message) {
-  return {kRejectedStatus, "", "tallystats: " + message + "\n"};
+// A message names files and option values as given: their control bytes
+// are masked, as every program masks what it echoes.
+std::string complaint(std::string_view message) {
+  return "tallystats: " + platform::maskControls(message) + "\n";
 }
+
+RunResult failed(std::string_view message) { return {kRejectedStatus, "", complaint(message)}; }
 
 std::string rejectionText(const Rejection& rejection) {
   std::string text = rejection.file;
@@ -30,7 +35,7 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
   ParsedOptions parsed = parseOptions(args);
   if (!parsed.options) {
     return {platform::kUsageErrorStatus, "",
-            "tallystats: " + parsed.error + "\nTry 'tallystats --help'.\n"};
+            complaint(parsed.error) + "Try 'tallystats --help'.\n"};
   }
   const Options& options = *parsed.options;
   if (options.help) return {0, std::string(kUsage), ""};

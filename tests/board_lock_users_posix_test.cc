@@ -24,6 +24,7 @@
 #include "platform/board_lock.h"
 #include "platform/temporary_names.h"
 #include "tests/support/fault_injection.h"
+#include "tests/support/shared_programs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -68,20 +69,18 @@ std::string asUser(uid_t uid, gid_t group) {
          " --groups=" + std::to_string(group) + " ";
 }
 
-// The programs in a directory every user can reach.
+// The programs copied where every user can reach them.
 class OtherUsers : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "running as other users needs root";
     if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "setpriv (util-linux) is not installed";
-    ::chmod(bin_.path().c_str(), 0755);
-    std::filesystem::copy_file(LOGTALLY_FILE, bin_.pathOf("logtally"));
-    ::chmod(bin_.pathOf("logtally").c_str(), 0755);
+    if (!programs_.ready()) GTEST_SKIP() << "the programs could not be copied under /tmp";
   }
-  std::string logtally() const { return bin_.pathOf("logtally"); }
+  std::string logtally() const { return programs_.logtally(); }
 
-  ScratchDirectory bin_;
+  testing_support::SharedPrograms programs_;
 };
 
 // A child as uid that takes what locks it can on the board in dir, as a

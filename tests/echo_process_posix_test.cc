@@ -1,4 +1,4 @@
-// The three programs as processes, given names and arguments that hold
+// The programs as processes, given names and arguments that hold
 // control characters of both ranges: what they echo on the standard error
 // holds none of them raw.
 #include <gtest/gtest.h>
@@ -44,6 +44,8 @@ TEST(EchoedTextProcess, NoControlCharacterReachesTheStandardError) {
       {BULLETINVIEW_BINARY, "--", " X.BBS"},  // an unknown option
       {BULLETINVIEW_BINARY, "./", ""},        // a directory
       {BULLETINVIEW_BINARY, "--output=NO/", " X.BBS"},
+      {TALLYSTATS_BINARY, "--stats=", ""},  // a file that does not exist
+      {TALLYSTATS_BINARY, "--format=", ""},
   };
   for (const Case& c : cases) {
     for (const std::string& text : hostile) {
