@@ -162,12 +162,6 @@ INSTANTIATE_TEST_SUITE_P(Readers, ReadsAtOnce,
 
 // --- As processes ------------------------------------------------------
 
-std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 std::string asUser(uid_t uid) {
   return "setpriv --reuid=" + std::to_string(uid) + " --regid=" + std::to_string(uid) +
          " --clear-groups ";
@@ -260,7 +254,7 @@ TEST_F(TallystatsLockProcess, AUserWhoMayOnlyReadReadsWithoutTheLock) {
     // A wait would be the run's minute; the bound ends the program first.
     auto run = testing_support::runApart(
         dir_.path(),
-        "timeout 20 " + asUser(kNobody) + shellQuoted(programs_.tallystats()) + " --format=csv");
+        "timeout 20 " + asUser(kNobody) + programs_.tallystats() + " --format=csv");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("11,logoffs_dropped,3,"), std::string::npos) << run.out;
