@@ -45,8 +45,9 @@ namespace analyzer {
 
 // How the matcher finds where a text may start. Every processor has the
 // search in 16-byte vectors; x86-64 processors with AVX2 take the 32-byte
-// one, 32-bit ARM processors with NEON the 16-byte one with NEON. The search one position at a time is the vector searches' reference
-// in the tests; it counts every line through the batch, none in the buffer.
+// one, 32-bit ARM processors with NEON the 16-byte one with NEON. The search one position at a time
+// is the vector searches' reference in the tests; it counts every line through the batch, none in
+// the buffer.
 enum class SearchKernel : std::uint8_t { OnePosition, Portable, Avx2, Neon };
 
 // The kernel that startMatching picks: the fastest this processor runs.

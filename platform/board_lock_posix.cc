@@ -3,6 +3,8 @@
 // another run holds it, so that the wait has an end and can be shown. Such
 // a lock belongs to the open file, not to the process, so no other
 // descriptor of the same file in this run can let it go by closing.
+#include "platform/board_lock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/board_lock.h"
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -48,7 +49,7 @@ void setUpNewLockFile(SystemCalls& calls, int fd, const struct stat* stats,
     calls.fchown(fd, static_cast<uid_t>(-1), stats->st_gid);
     mode = lockFileMode(*stats);
   } else {
-    struct stat planned{};
+    struct stat planned {};
     planned.st_mode = newFileMode();
     mode = lockFileMode(planned);
   }
@@ -77,8 +78,7 @@ int openLockFile(SystemCalls& calls, const std::string& statsTarget, const std::
     if (use == LockFileUse::ExistingOnly) return -1;
     if (error != ENOENT) {
       // There, but not for this run to write: the run does not belong here.
-      if (error == EACCES || error == EPERM || error == ELOOP || error == EROFS ||
-          error == ETXTBSY)
+      if (error == EACCES || error == EPERM || error == ELOOP || error == EROFS || error == ETXTBSY)
         raise(ErrorMessage::PermissionDenied);
       raise(ErrorMessage::PathFileAccessError);
     }
@@ -125,7 +125,7 @@ BoardLock lockBoard(SystemCalls& calls, std::string_view statsDosPath,
   if (fd < 0) return BoardLock();
   BoardLock lock(calls, fd);
 
-  struct flock firstByte{};
+  struct flock firstByte {};
   firstByte.l_type = F_WRLCK;
   firstByte.l_whence = SEEK_SET;
   firstByte.l_start = 0;

@@ -1,7 +1,7 @@
+#include "platform/dos_path.h"
+
 #include <cerrno>
 #include <vector>
-
-#include "platform/dos_path.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/files_posix.h"
 
-#include <limits.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,8 +270,8 @@ class HostOutputFile final : public OutputFile {
   SystemCalls& calls_;
   int fd_;
   std::string target_;
-  std::string temporary_;  // empty when writing in place, and after the rename
-  int note_;               // of the temporary, for an interruption to remove it
+  std::string temporary_;    // empty when writing in place, and after the rename
+  int note_;                 // of the temporary, for an interruption to remove it
   HeldDirectory directory_;  // root's: the checked directory that target_ is reached through
 };
 

@@ -6,13 +6,14 @@
 // never gives it back, so that no temporary is made after the clean-up. The
 // handler then ends the process itself, with the status Windows gives a
 // program stopped by Ctrl-C (Wine's default handler would give 0).
+#include "platform/interruption.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <cstring>
 
 #include "platform/console_win32.h"
-#include "platform/interruption.h"
 #include "platform/terminal.h"
 
 namespace platform {

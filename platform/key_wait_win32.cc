@@ -4,10 +4,10 @@
 // difference here). A key without a character (an arrow, a function key)
 // comes as 0 or 224 and a second code, which is dropped. Anywhere else (a
 // pipe, a file) the key is the next byte.
+#include "platform/key_wait.h"
+
 #include <conio.h>
 #include <windows.h>
-
-#include "platform/key_wait.h"
 
 namespace platform {
 namespace {

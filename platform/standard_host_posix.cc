@@ -1,3 +1,5 @@
+#include "platform/standard_host.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <cstdlib>
 
 #include "platform/interruption.h"
-#include "platform/standard_host.h"
 #include "platform/system_date.h"
 #include "platform/terminal.h"
 

@@ -5,6 +5,8 @@
 // Ctrl-Break, the window closed) included. Anywhere else (an older console,
 // a pipe, a file) the run writes plain lines, in binary, so the bytes are the
 // same as on Linux.
+#include "platform/standard_host.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -13,7 +15,6 @@
 
 #include "platform/console_win32.h"
 #include "platform/interruption.h"
-#include "platform/standard_host.h"
 #include "platform/system_date.h"
 #include "platform/terminal.h"
 

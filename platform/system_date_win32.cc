@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "platform/system_date.h"
+
+#include <windows.h>
 
 namespace platform {
 
@@ -14,7 +14,8 @@ CalendarDate localDate() {
 // that date, not of today).
 CalendarDate localDateAt(std::int64_t unixSeconds) {
   constexpr std::int64_t kSecondsFrom1601To1970 = 11'644'473'600;
-  std::uint64_t steps = static_cast<std::uint64_t>(unixSeconds + kSecondsFrom1601To1970) * 10'000'000u;
+  std::uint64_t steps =
+      static_cast<std::uint64_t>(unixSeconds + kSecondsFrom1601To1970) * 10'000'000u;
   FILETIME utc{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
   SYSTEMTIME universal, local;
   if (!::FileTimeToSystemTime(&utc, &universal) ||

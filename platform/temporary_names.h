@@ -102,8 +102,7 @@ bool isTemporaryOf(std::basic_string_view<Char> entry, std::basic_string_view<Ch
   if (entry.size() != stem.size() + kRandomCharacters || entry.substr(0, stem.size()) != stem)
     return false;
   for (Char c : entry.substr(stem.size())) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-      return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
 }

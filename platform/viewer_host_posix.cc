@@ -1,3 +1,5 @@
+#include "platform/viewer_host.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cstring>
 
 #include "platform/interruption.h"
-#include "platform/viewer_host.h"
 
 namespace platform {
 namespace {

@@ -4,6 +4,8 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "platform/viewer_host.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "platform/console_win32.h"
 #include "platform/dos_path_win32.h"
 #include "platform/interruption.h"
-#include "platform/viewer_host.h"
 
 namespace platform {
 namespace {

@@ -7,8 +7,8 @@
 // first try reports it taken.
 #include "platform/board_lock.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeldLock,
                          ::testing::Values(HeldCase{"Logtally", Program::Logtally, false},
                                            HeldCase{"LogtallyThroughLink", Program::Logtally, true},
                                            HeldCase{"Tallyclear", Program::Tallyclear, false},
-                                           HeldCase{"TallyclearThroughLink",
-                                                    Program::Tallyclear, true}),
+                                           HeldCase{"TallyclearThroughLink", Program::Tallyclear,
+                                                    true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -143,11 +143,10 @@ TEST(BoardLock, AWaitThatEndsGivesBackTheScanStatusWithoutRemnant) {
   const std::vector<std::string>& messages = test.screen.messages;
   ASSERT_GE(messages.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 5),
-            (std::vector<std::string>{"TALLIVOX by Zarvoquint ",
-                                      std::string(analyzer::kScanningStatus),
-                                      std::string(platform::kBoardWaitText),
-                                      std::string(analyzer::kScanningStatus),
-                                      "Now Generating Bulletin"}));
+            (std::vector<std::string>{
+                "TALLIVOX by Zarvoquint ", std::string(analyzer::kScanningStatus),
+                std::string(platform::kBoardWaitText), std::string(analyzer::kScanningStatus),
+                "Now Generating Bulletin"}));
   EXPECT_EQ(calls.count(Call::OfdLock), 2);
   EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
 
@@ -157,9 +156,9 @@ TEST(BoardLock, AWaitThatEndsGivesBackTheScanStatusWithoutRemnant) {
   clearCalls.failCall(Call::OfdLock, 1, EWOULDBLOCK);
   TestHost clearing({2026, 3, 5}, clearCalls);
   EXPECT_EQ(reset::runTallyclear(clearing.host), 0) << clearing.screen.reportBytes();
-  EXPECT_EQ(clearing.screen.messages,
-            (std::vector<std::string>{"TALLIVOX by Zarvoquint ",
-                                      std::string(platform::kBoardWaitText)}));
+  EXPECT_EQ(
+      clearing.screen.messages,
+      (std::vector<std::string>{"TALLIVOX by Zarvoquint ", std::string(platform::kBoardWaitText)}));
   EXPECT_EQ(cleared.read("STATS.DAT").size(), 70u * 19u);
 }
 
@@ -192,8 +191,8 @@ struct LockCallCase {
 };
 
 std::size_t openDescriptors() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                                std::filesystem::directory_iterator()));
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // How each failure of a lock call ends: taken after a wait, given up, "Too
@@ -206,16 +205,16 @@ TEST(BoardLock, EachFailureOfALockCallHasItsOutcome) {
   const LockFileUse create = LockFileUse::CreateIfMissing;
   const LockFileUse reader = LockFileUse::ExistingOnly;
   const LockCallCase cases[] = {
-      {"no handle free", create, Call::Open, 1, EMFILE, true, 0, ErrorMessage::TooManyFiles,
-       false, ""},
+      {"no handle free", create, Call::Open, 1, EMFILE, true, 0, ErrorMessage::TooManyFiles, false,
+       ""},
       {"no handle free in the system", create, Call::Open, 1, ENFILE, true, 0,
        ErrorMessage::TooManyFiles, false, ""},
       {"a lock file this run may not write", create, Call::Open, 1, EACCES, true, 0,
        ErrorMessage::PermissionDenied, false, ""},
       {"a lock file that is a link", create, Call::Open, 1, ELOOP, true, 0,
        ErrorMessage::PermissionDenied, false, ""},
-      {"a directory that takes no new names", create, Call::Open, 2, EACCES, true, 0,
-       std::nullopt, false, ""},
+      {"a directory that takes no new names", create, Call::Open, 2, EACCES, true, 0, std::nullopt,
+       false, ""},
       {"no handle free to make it", create, Call::Open, 2, EMFILE, true, 0,
        ErrorMessage::TooManyFiles, false, ""},
       {"no locks left", create, Call::OfdLock, 1, ENOLCK, true, 0, std::nullopt, false, ""},
@@ -227,8 +226,8 @@ TEST(BoardLock, EachFailureOfALockCallHasItsOutcome) {
        std::nullopt, true, "+-"},
       {"taken throughout", create, Call::OfdLock, 1, EWOULDBLOCK, true, 0,
        ErrorMessage::PermissionDenied, false, "+-"},
-      {"a reader, the lock file not writable", reader, Call::Open, 1, EACCES, true, 0,
-       std::nullopt, false, ""},
+      {"a reader, the lock file not writable", reader, Call::Open, 1, EACCES, true, 0, std::nullopt,
+       false, ""},
       {"a reader, taken throughout", reader, Call::OfdLock, 1, EWOULDBLOCK, true, 0,
        ErrorMessage::PermissionDenied, false, "+-"},
       {"a reader, taken, then let go", reader, Call::OfdLock, 1, EWOULDBLOCK, false, 60'000,
@@ -293,8 +292,8 @@ TEST_P(Leftovers, OnlyMarkedTemporariesOfOwnTargetsGoOnlyUnderTheLock) {
       ".STATS.DAT.logtally-Ab_2Cd",   // not what mkstemp fills in
       "STATS.DAT.logtally-Ab12Cd",    // not hidden
       ".STATS.DAT.LOGTALLY-Ab12Cd",
-      ".ACTIVITY.LOG.logtally-Ab12Cd",  // the log is never written
-      ".BULLETIN.BBS.logtally-x9Y8z7",  // not beside the bulletin
+      ".ACTIVITY.LOG.logtally-Ab12Cd",   // the log is never written
+      ".BULLETIN.BBS.logtally-x9Y8z7",   // not beside the bulletin
       "PUB/.STATS.DAT.logtally-Ab12Cd",  // not beside the statistics file
   };
   left.others = {".STATS.DAT.logtally-Dir123", ".STATS.DAT.logtally-Lnk123"};

@@ -1,12 +1,13 @@
 // DOS paths on one file tree: resolution runs against a real directory tree
 // under /tmp whose names differ from the paths only in case, separators and
 // drive.
+#include "platform/dos_path.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/dos_path.h"
 #include "tests/support/failures.h"
 #include "tests/support/test_support.h"
 

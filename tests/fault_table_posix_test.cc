@@ -25,6 +25,8 @@
 //
 // A listing made to resolve a name always directly follows the lstat that
 // found the name missing as written; any other listing looks for leftovers.
+#include "tests/support/fault_table.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -37,7 +39,6 @@
 #include "platform/failure.h"
 #include "platform/temporary_names.h"
 #include "tests/support/fault_injection.h"
-#include "tests/support/fault_table.h"
 
 namespace testing_support {
 
@@ -55,11 +56,11 @@ class RecordingCalls : public FaultInjectingCalls {
   int open(const char* path, int flags, mode_t mode) override {
     bool lockFile = std::string_view(path).ends_with(platform::kLockFileSuffix);
     recorder_.noteNamed(Call::Open, path).handle =
-        lockFile                               ? (flags & O_CREAT) ? Handle::Lock : Handle::LockFile
-        : (flags & O_DIRECTORY)                ? Handle::Directory
-        : (flags & O_ACCMODE) == O_RDONLY      ? Handle::Input
-        : (flags & O_CREAT)                    ? Handle::Output
-                                               : Handle::Probe;
+        lockFile                          ? (flags & O_CREAT) ? Handle::Lock : Handle::LockFile
+        : (flags & O_DIRECTORY)           ? Handle::Directory
+        : (flags & O_ACCMODE) == O_RDONLY ? Handle::Input
+        : (flags & O_CREAT)               ? Handle::Output
+                                          : Handle::Probe;
     OpenFile file = recorder_.opened();
     int fd = FaultInjectingCalls::open(path, flags, mode);
     if (fd >= 0) files_[fd] = file;
@@ -310,9 +311,9 @@ TEST(FaultTableBoard, CoversTheLockFilesCalls) {
     int error;
   };
   const Covered wanted[] = {
-      {Call::Open, Handle::LockFile, EACCES}, {Call::Open, Handle::LockFile, EMFILE},
-      {Call::Open, Handle::Lock, ENOSPC},     {Call::Open, Handle::Lock, EMFILE},
-      {Call::Fchown, Handle::Lock, EIO},      {Call::Fchmod, Handle::Lock, EIO},
+      {Call::Open, Handle::LockFile, EACCES},     {Call::Open, Handle::LockFile, EMFILE},
+      {Call::Open, Handle::Lock, ENOSPC},         {Call::Open, Handle::Lock, EMFILE},
+      {Call::Fchown, Handle::Lock, EIO},          {Call::Fchmod, Handle::Lock, EIO},
       {Call::OfdLock, Handle::Lock, EWOULDBLOCK}, {Call::OfdLock, Handle::Lock, ENOLCK},
   };
   std::vector<FaultCase> cases = testing_support::faultCases(kScenarios);
@@ -323,8 +324,8 @@ TEST(FaultTableBoard, CoversTheLockFilesCalls) {
         found = found || (fault.scenario == &scenario && fault.call.operation == c.operation &&
                           fault.call.handle == c.handle && fault.error == c.error);
       }
-      EXPECT_TRUE(found) << scenario.name << ": " << testing_support::callName(c.operation)
-                         << " " << testing_support::errorName(c.error);
+      EXPECT_TRUE(found) << scenario.name << ": " << testing_support::callName(c.operation) << " "
+                         << testing_support::errorName(c.error);
     }
   }
 }

@@ -5,7 +5,6 @@
 // new content is in place with the old file's mode. Faults come from
 // FaultInjectingCalls over real files in a fresh directory under /tmp.
 #include "platform/files.h"
-#include "platform/files_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 #include <filesystem>
 
 #include "platform/failure.h"
+#include "platform/files_posix.h"
 #include "tests/support/failures.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/test_support.h"

@@ -114,9 +114,9 @@ Child startBlockedRun(Program program, const std::string& stem, int nth, int ign
       int out = ::open(terminalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, STDOUT_FILENO);
     }
-    platform::Host host{calls, terminalPath.empty() ? static_cast<platform::Console&>(test.screen)
-                                                    : terminal,
-                        test.host.today, test.host.consoleIsInteractive, test.host.waitForKey};
+    platform::Host host{
+        calls, terminalPath.empty() ? static_cast<platform::Console&>(test.screen) : terminal,
+        test.host.today, test.host.consoleIsInteractive, test.host.waitForKey};
     testing_support::runProgram(program, host);
     ::_exit(99);  // the run was to block
   }
@@ -143,8 +143,8 @@ struct SignalCase {
   const char* name;
   int signal;
   Program program;
-  std::string stem;  // of the temporary whose write blocks
-  int nth;           // that write's number
+  std::string stem;       // of the temporary whose write blocks
+  int nth;                // that write's number
   int ignoredBefore = 0;  // a signal ignored when the program starts, sent first
 };
 
@@ -187,16 +187,15 @@ const std::string kBulletinStem = ".BULLETIN.BBS.logtally-";
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, Interrupted,
-    ::testing::Values(
-        SignalCase{"SigintWhileSaving", SIGINT, Program::Logtally, kStatsStem, 1},
-        SignalCase{"SigtermWhileSaving", SIGTERM, Program::Logtally, kStatsStem, 2},
-        SignalCase{"SighupWhileSaving", SIGHUP, Program::Logtally, kStatsStem, 3},
-        SignalCase{"SigquitWhileSaving", SIGQUIT, Program::Logtally, kStatsStem, 1},
-        SignalCase{"SigtermWhileWritingTheBulletin", SIGTERM, Program::Logtally, kBulletinStem,
-                   2},
-        SignalCase{"SigintInTallyclear", SIGINT, Program::Tallyclear, kStatsStem, 2},
-        SignalCase{"SighupIgnoredAtStartStaysIgnored", SIGTERM, Program::Logtally, kStatsStem, 1,
-                   SIGHUP}),
+    ::testing::Values(SignalCase{"SigintWhileSaving", SIGINT, Program::Logtally, kStatsStem, 1},
+                      SignalCase{"SigtermWhileSaving", SIGTERM, Program::Logtally, kStatsStem, 2},
+                      SignalCase{"SighupWhileSaving", SIGHUP, Program::Logtally, kStatsStem, 3},
+                      SignalCase{"SigquitWhileSaving", SIGQUIT, Program::Logtally, kStatsStem, 1},
+                      SignalCase{"SigtermWhileWritingTheBulletin", SIGTERM, Program::Logtally,
+                                 kBulletinStem, 2},
+                      SignalCase{"SigintInTallyclear", SIGINT, Program::Tallyclear, kStatsStem, 2},
+                      SignalCase{"SighupIgnoredAtStartStaysIgnored", SIGTERM, Program::Logtally,
+                                 kStatsStem, 1, SIGHUP}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

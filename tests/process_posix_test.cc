@@ -119,8 +119,8 @@ struct StartedRun {
 
 StartedRun startIn(const std::string& directory, const std::string& command) {
   std::string outputPath = directory + ".out";
-  std::string line = "cd '" + directory + "' && exec " + command + " </dev/null >'" + outputPath +
-                     "' 2>&1";
+  std::string line =
+      "cd '" + directory + "' && exec " + command + " </dev/null >'" + outputPath + "' 2>&1";
   pid_t pid = ::fork();
   if (pid == 0) {
     ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));

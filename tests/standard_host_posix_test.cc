@@ -148,13 +148,12 @@ TEST_P(KeyWait, OnlyInTheForegroundAndTheTerminalModeComesBack) {
   ::close(pty.master);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, KeyWait,
-                         ::testing::Values(KeyWaitCase{"KeyPressed", Ending::KeyPressed},
-                                           KeyWaitCase{"InterruptedDuringTheWait",
-                                                       Ending::Interrupted},
-                                           KeyWaitCase{"BackgroundJobDoesNotWait",
-                                                       Ending::Background}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, KeyWait,
+    ::testing::Values(KeyWaitCase{"KeyPressed", Ending::KeyPressed},
+                      KeyWaitCase{"InterruptedDuringTheWait", Ending::Interrupted},
+                      KeyWaitCase{"BackgroundJobDoesNotWait", Ending::Background}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 

@@ -1,13 +1,14 @@
 // The standard host on Windows with its standard output redirected to a
 // file: the run writes its message lines and report as plain text, byte for
 // byte as on Linux (no CR added before an LF), and waits for no key.
+#include "platform/standard_host.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
 #include <string>
 
-#include "platform/standard_host.h"
 #include "tests/support/redirected_run.h"
 #include "tests/support/test_support.h"
 

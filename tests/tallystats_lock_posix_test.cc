@@ -253,8 +253,7 @@ TEST_F(TallystatsLockProcess, AUserWhoMayOnlyReadReadsWithoutTheLock) {
     const std::string before = boardState(dir_);
     // A wait would be the run's minute; the bound ends the program first.
     auto run = testing_support::runApart(
-        dir_.path(),
-        "timeout 20 " + asUser(kNobody) + programs_.tallystats() + " --format=csv");
+        dir_.path(), "timeout 20 " + asUser(kNobody) + programs_.tallystats() + " --format=csv");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(run.out.find("11,logoffs_dropped,3,"), std::string::npos) << run.out;

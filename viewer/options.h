@@ -39,9 +39,9 @@ struct Options {
   bool version = false;
   bool html = false;
   ColorChoice color = ColorChoice::Auto;
-  std::optional<std::string> date;  // "mm-dd-yyyy", checked
-  std::string boardName = "BBS";    // as given (UTF-8)
-  std::string file;                  // empty: the configured bulletin
+  std::optional<std::string> date;    // "mm-dd-yyyy", checked
+  std::string boardName = "BBS";      // as given (UTF-8)
+  std::string file;                   // empty: the configured bulletin
   std::optional<std::string> output;  // a host path; none: standard output
 };
 
