@@ -40,23 +40,6 @@ ErrorMessage openFailure(int error) {
   }
 }
 
-// What DOS reports when a file cannot be opened or created for writing.
-ErrorMessage createFailure(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorMessage::PathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return ErrorMessage::TooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-      return ErrorMessage::DiskFull;
-    default:
-      return ErrorMessage::PathFileAccessError;
-  }
-}
-
 // What DOS reports when writing out a file fails. A file-size limit is, to
 // the program, a disk that holds no more.
 ErrorMessage writeFailure(int error) {
@@ -145,6 +128,23 @@ std::string followLinks(SystemCalls& calls, std::string path) {
 }
 
 }  // namespace
+
+// What DOS reports when a file cannot be opened or created for writing.
+ErrorMessage createFailure(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorMessage::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return ErrorMessage::TooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorMessage::DiskFull;
+    default:
+      return ErrorMessage::PathFileAccessError;
+  }
+}
 
 // The umask is read without changing it where the system tells it.
 mode_t newFileMode() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/system_calls.h"
 
 namespace platform {
@@ -20,6 +21,10 @@ std::string saveTarget(SystemCalls& calls, std::string_view dosPath);
 std::string containingDirectory(const std::string& hostPath);
 // The last component of the host path.
 std::string fileName(const std::string& hostPath);
+
+// What DOS reports when a file cannot be opened or created for writing, or
+// a directory on its way opened.
+ErrorMessage createFailure(int error);
 
 // The permission bits a plain create gives a new file: 0666 less the umask.
 mode_t newFileMode();

@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/files.h"
+#include "platform/files_posix.h"
 #include "platform/temporary_names.h"
 
 namespace platform {
@@ -83,19 +84,6 @@ void checkStep(SystemCalls& calls, const Step& directory, const struct stat& ent
     refuse(calls, entryPath, accountOf(entry.st_uid));
 }
 
-ErrorMessage walkFailure(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-      return ErrorMessage::PathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return ErrorMessage::TooManyFiles;
-    default:
-      return ErrorMessage::PathFileAccessError;
-  }
-}
-
 bool namesNoUsableFile(ErrorMessage message) {
   switch (message) {
     case ErrorMessage::FileNotFound:
@@ -140,7 +128,7 @@ class Walk {
     while (stack_.size() > 1) pop();
     if (!stack_.empty()) return;
     int fd = calls_.openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY, 0);
-    if (fd < 0) raise(walkFailure(errno));
+    if (fd < 0) raise(createFailure(errno));
     stack_.push_back({fd, {}, "/"});
     if (calls_.fstat(fd, &stack_.back().info) != 0) raise(ErrorMessage::PathFileAccessError);
   }
@@ -152,7 +140,7 @@ class Walk {
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
       std::string current;
-      if (!calls_.currentDirectory(current)) raise(walkFailure(errno));
+      if (!calls_.currentDirectory(current)) raise(createFailure(errno));
       absolute = current + "/" + absolute;
     }
     startAtRoot();
@@ -181,7 +169,7 @@ class Walk {
           exists = false;
           return release();
         }
-        raise(walkFailure(error));
+        raise(createFailure(error));
       }
       struct stat entry;
       if (calls_.fstat(fd, &entry) != 0) {

@@ -77,33 +77,17 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   }
   OtherRunsLock other(lockedDirectory);
   ASSERT_TRUE(other.held());
-  // With the other run's lock file, which it made.
-  std::string listing = dir.listing();
-
+  // The listing it keeps has the other run's lock file, which that run made.
   TestHost test;
-  test.host.boardLockWait = std::chrono::milliseconds(0);
-  EXPECT_EQ(runProgram(c.program, test.host), 1);
-
-  std::string report = test.screen.reportBytes();
-  EXPECT_EQ(report.substr(0, reportStart(ErrorMessage::PermissionDenied, 1100).size()),
-            reportStart(ErrorMessage::PermissionDenied, 1100))
-      << report;
-  const std::vector<std::string>& messages = test.screen.messages;
+  testing_support::checkHeldBoardRefusesTheRun(
+      c.program, dir, c.throughLink ? "real/STATS.DAT" : "STATS.DAT", test);
   if (c.program == Program::Logtally) {
-    EXPECT_EQ(messages, (std::vector<std::string>{"TALLIVOX by Zarvoquint ",
-                                                  std::string(analyzer::kScanningStatus),
-                                                  std::string(platform::kBoardWaitText)}));
     // The wait has ended: its text is gone from the box.
     EXPECT_EQ(test.screen.rowText(9), statusRow(""));
   } else {
-    EXPECT_EQ(messages, (std::vector<std::string>{"TALLIVOX by Zarvoquint ",
-                                                  std::string(platform::kBoardWaitText)}));
     EXPECT_EQ(test.screen.rowText(3).substr(0, platform::kBoardWaitText.size()),
               platform::kBoardWaitText);
   }
-  EXPECT_EQ(dir.read(c.throughLink ? "real/STATS.DAT" : "STATS.DAT"), oldBoardStats());
-  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(dir.listing(), listing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeldLock,

@@ -106,23 +106,8 @@ TEST_P(HeldLock, EndsTheRunWithPermissionDeniedAndChangesNothing) {
   makeOldBoard(dir);
   OtherRunsLock other(lockPath(), c.holder);
   ASSERT_TRUE(other.held());
-  std::string listing = dir.listing();
-
   TestHost test;
-  test.host.boardLockWait = std::chrono::milliseconds(0);
-  EXPECT_EQ(runProgram(c.program, test.host), 1);
-
-  std::string report = test.screen.reportBytes();
-  EXPECT_EQ(report.substr(0, reportStart(ErrorMessage::PermissionDenied, 1100).size()),
-            reportStart(ErrorMessage::PermissionDenied, 1100))
-      << report;
-  std::vector<std::string> expected = {"TALLIVOX by Zarvoquint "};
-  if (c.program == Program::Logtally) expected.emplace_back(analyzer::kScanningStatus);
-  expected.emplace_back(platform::kBoardWaitText);
-  EXPECT_EQ(test.screen.messages, expected);
-  EXPECT_EQ(dir.read("STATS.DAT"), oldBoardStats());
-  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
-  EXPECT_EQ(dir.listing(), listing);
+  testing_support::checkHeldBoardRefusesTheRun(c.program, dir, "STATS.DAT", test);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeldLock,

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "analyzer/progress_display.h"
+#include "platform/board_lock.h"
+#include "platform/failure.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/programs.h"
 #include "tests/support/test_support.h"
@@ -21,6 +25,27 @@ namespace testing_support {
 
 // True when another run could take the lock of the board in dir now.
 using LockProbe = std::function<bool(const ScratchDirectory& dir)>;
+
+// A run of program on the board in dir while another run holds it, with no
+// time to wait: it shows the wait, ends with "Permission denied" at 1100 and
+// leaves the statistics at statsName, the bulletin and the listing as they
+// were. test is the caller's, for what its host shows besides.
+inline void checkHeldBoardRefusesTheRun(Program program, const ScratchDirectory& dir,
+                                        const std::string& statsName, TestHost& test) {
+  std::string listing = dir.listing();
+  test.host.boardLockWait = std::chrono::milliseconds(0);
+  EXPECT_EQ(runProgram(program, test.host), 1);
+  std::string report = test.screen.reportBytes();
+  std::string start = reportStart(platform::ErrorMessage::PermissionDenied, 1100);
+  EXPECT_EQ(report.substr(0, start.size()), start) << report;
+  std::vector<std::string> expected = {"TALLIVOX by Zarvoquint "};
+  if (program == Program::Logtally) expected.emplace_back(analyzer::kScanningStatus);
+  expected.emplace_back(platform::kBoardWaitText);
+  EXPECT_EQ(test.screen.messages, expected);
+  EXPECT_EQ(dir.read(statsName), oldBoardStats());
+  EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+  EXPECT_EQ(dir.listing(), listing);
+}
 
 // ---------------------------------------------------------------------------
 
