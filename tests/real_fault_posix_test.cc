@@ -162,15 +162,7 @@ class SmallFileSystem {
   void makeRoom() { ::unlink((path_ + "/FILLER").c_str()); }
 
   // Names in it, sorted, one a line.
-  std::string listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names) text += name + "\n";
-    return text;
-  }
+  std::string listing() const { return testing_support::listingOf(path_); }
 
  private:
   std::string path_;

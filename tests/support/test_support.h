@@ -51,6 +51,17 @@ inline constexpr const char* kNoShell =
 inline constexpr const char* kNoShell = nullptr;
 #endif
 
+// Names in the directory at path, sorted, one a line.
+inline std::string listingOf(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text += name + "\n";
+  return text;
+}
+
 class ScratchDirectory {
  public:
   ScratchDirectory() {
@@ -92,15 +103,7 @@ class ScratchDirectory {
   bool exists(const std::string& name) const { return std::filesystem::exists(pathOf(name)); }
   // Names in the directory, for checking that no temporary was left behind.
   // Sorted, one name a line.
-  std::string listing() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    std::string text;
-    for (const std::string& name : names) text += name + "\n";
-    return text;
-  }
+  std::string listing() const { return listingOf(path_); }
 
  private:
   std::string path_;
