@@ -259,12 +259,13 @@ TEST_F(OtherUsers, ABoardInADirectoryThatCannotBeReadIsLocked) {
 struct RootCase {
   const char* name;
   std::function<void(const ScratchDirectory& dir)> arrange;  // the board is in dir/srv/board
-  bool refused;
+  int refusedAt;  // the label of the refusal, 0 for none: the configuration's path is
+                  // checked as it is read (1010), the targets' at the lock step (1100)
 };
 
 TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
   const RootCase cases[] = {
-      {"a root board", [](const ScratchDirectory&) {}, false},
+      {"a root board", [](const ScratchDirectory&) {}, 0},
       {"a bulletin linked by a member to a root file",
        [](const ScratchDirectory& dir) {
          EXPECT_EQ(::chown(dir.pathOf("srv/board").c_str(), 0, kGroup), 0);
@@ -274,19 +275,19 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
                              dir.pathOf("srv/board/BULLETIN.BBS");
          EXPECT_EQ(std::system(plant.c_str()), 0);
        },
-       true},
+       1010},
       {"a group-writable directory above the board",
        [](const ScratchDirectory& dir) {
          EXPECT_EQ(::chown(dir.pathOf("srv").c_str(), 0, kGroup), 0);
          ::chmod(dir.pathOf("srv").c_str(), 0775);
        },
-       true},
+       1010},
       {"a configuration a member can edit",
        [](const ScratchDirectory& dir) {
          EXPECT_EQ(::chown(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0, kGroup), 0);
          ::chmod(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0664);
        },
-       true},
+       1010},
       {"a statistics file linked through a member's link",
        [](const ScratchDirectory& dir) {
          dir.write("srv/real/STATS.DAT", stats(3));
@@ -294,11 +295,11 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
          std::filesystem::create_symlink("../real/STATS.DAT", dir.pathOf("srv/board/STATS.DAT"));
          EXPECT_EQ(::lchown(dir.pathOf("srv/board/STATS.DAT").c_str(), kMember, kGroup), 0);
        },
-       true},
+       1100},
       {"a world-writable sticky directory above a root board",
-       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 01777); }, false},
+       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 01777); }, 0},
       {"a group-writable directory of group 0",
-       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 0775); }, false},
+       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 0775); }, 0},
   };
   for (const RootCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,9 +314,9 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
     testing_support::ProcessOutcome run =
         testing_support::runApart(dir.pathOf("srv/board"), logtally() + " </dev/null");
     EXPECT_EQ(dir.read("victim"), "root's own\n");
-    if (c.refused) {
+    if (c.refusedAt != 0) {
       EXPECT_EQ(run.status, 1) << run.out << run.err;
-      EXPECT_NE(run.out.find(testing_support::reportStart("Permission denied", 1100)),
+      EXPECT_NE(run.out.find(testing_support::reportStart("Permission denied", c.refusedAt)),
                 std::string::npos)
           << run.out;
       EXPECT_NE(run.err.find("Refusing to run as root: "), std::string::npos) << run.err;
