@@ -36,6 +36,8 @@ enum class AclTag : std::uint16_t {
 };
 
 inline constexpr std::uint16_t kAclRead = 4;
+// The id of an entry that names nobody, as the system writes it.
+inline constexpr std::uint32_t kAclNoId = 0xFFFFFFFF;
 inline constexpr std::uint16_t kAclWrite = 2;
 
 struct AclEntry {

@@ -95,9 +95,9 @@ Acl writersOnly(const Acl& acl) {
 }
 
 Acl aclOfMode(mode_t mode) {
-  return {{AclTag::Owner, permissionsOf(mode >> 6), 0},
-          {AclTag::OwningGroup, permissionsOf(mode >> 3), 0},
-          {AclTag::Others, permissionsOf(mode), 0}};
+  return {{AclTag::Owner, permissionsOf(mode >> 6), kAclNoId},
+          {AclTag::OwningGroup, permissionsOf(mode >> 3), kAclNoId},
+          {AclTag::Others, permissionsOf(mode), kAclNoId}};
 }
 
 std::optional<Acl> readAcl(SystemCalls& calls, const std::string& path, const char* name) {
