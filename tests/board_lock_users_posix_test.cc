@@ -494,9 +494,10 @@ TEST_F(OtherUsers, ARootRunCountsACLs) {
       bool isDefault = entry.setfacl.starts_with("-d");
       shell("setfacl " + entry.setfacl + " " +
             dir.pathOf(isDefault ? place.defaultPath : place.path));
-      std::system(("cd " + dir.path() + " && " + asUser(kMember, kGroup) + "sh -c '" +
-                   place.attack + "' 2>/dev/null")
-                      .c_str());
+      // Where the entry grants nothing, the attack fails, as it should.
+      std::string attack = "cd " + dir.path() + " && " + asUser(kMember, kGroup) + "sh -c '" +
+                           place.attack + "' 2>/dev/null";
+      (void)!std::system(attack.c_str());
 
       testing_support::ProcessOutcome run =
           testing_support::runApart(dir.pathOf("srv/board"), logtally());
