@@ -24,8 +24,7 @@ namespace {
 // another run shows on the status line; the scan's text comes back after it.
 platform::BoardLock lockTheBoard(platform::Host& host, ProgressDisplay& display,
                                  const textio::Config& config) {
-  platform::refuseRootRunLedByOthers(host.calls, board::kConfigFileName,
-                                     {config.statsPath, config.bulletinPath});
+  platform::refuseRootRunLedByOthers(host.calls, {config.statsPath, config.bulletinPath});
   bool waited = false;
   platform::BoardLock lock =
       platform::lockBoard(host.calls, config.statsPath, host.boardLockWait, [&](bool waiting) {
@@ -56,8 +55,10 @@ int runLogtally(platform::Host& host) {
   ProgressDisplay display{host.console};
   try {
     atStep(kStartScreenStep, [&] { showStartScreen(display); });
-    textio::Config config =
-        atStep(kConfigStep, [&] { return textio::readConfig(host.calls, board::kConfigFileName); });
+    textio::Config config = atStep(kConfigStep, [&] {
+      return textio::readConfig(host.calls, board::kConfigFileName,
+                                platform::ReadCheck::Configuration);
+    });
     // Released as the run ends, and on a failure before the report's key wait.
     platform::BoardLock lock =
         atStep(kBoardLockStep, [&] { return lockTheBoard(host, display, config); });
