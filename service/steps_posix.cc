@@ -56,6 +56,8 @@ std::string pathUnitOf(const std::string& unit) {
 }
 
 int begin(const Board& board) {
+  for (const std::string& left : removeLeftovers(board.directory))
+    say(board, "what a killed step left in " + board.path + " stays: " + left);
   RequestTaking taking = takeRequests(board.directory);
   std::string pathUnit = pathUnitOf(board.unit);
   for (const std::string& untaken : taking.untaken) {
@@ -68,6 +70,7 @@ int begin(const Board& board) {
   }
   for (const std::string& left : taking.leftAside)
     say(board, "a taken request stays aside in " + board.path + ": " + left);
+
   for (std::string_view marker : {kFailureMarker, kDoneMarker}) {
     std::string reason;
     if (!removeMarker(board.directory, marker, reason)) say(board, board.path + ": " + reason);
