@@ -104,8 +104,8 @@ TEST(ReadLinePiece, StreamsALongLine) {
   }
   EXPECT_EQ(joined, line);
   // The zeros are dropped as the blocks are read: no piece ends at one.
-  EXPECT_EQ(pieces, static_cast<int>((line.size() + TextReader::kBlockSize - 1) /
-                                     TextReader::kBlockSize));
+  EXPECT_EQ(pieces,
+            static_cast<int>((line.size() + TextReader::kBlockSize - 1) / TextReader::kBlockSize));
   EXPECT_EQ(reader.readLine(), "next");
 }
 
