@@ -26,6 +26,9 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFileMark = 26;
 constexpr int kNothingBefore = -1;  // the file's start: no character before
+// What a piece's reader takes in at a time past the place where its end may
+// come: the end is usually within the line there.
+constexpr std::size_t kReadPastCut = 4096;
 
 // The last character other than 0 of bytes[0, count), or before when all are 0.
 int lastVisible(const char* bytes, std::size_t count, int before) {
@@ -93,7 +96,13 @@ class PieceFile final : public platform::InputFile {
 
   std::size_t read(char* buffer, std::size_t count) override {
     if (ended_) return 0;
-    std::size_t got = log_.readAt(buffer, count, offset_);
+    // Up to where a cut may come, then a little at a time: the next piece's
+    // bytes are read once, by its own reader, and a failure there is its.
+    std::size_t ask =
+        offset_ < cutsFrom_
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(count, cutsFrom_ - offset_))
+            : std::min(count, kReadPastCut);
+    std::size_t got = log_.readAt(buffer, ask, offset_);
     if (offset_ + got > cutsFrom_ && offset_ < cutsBelow_) {
       std::size_t from = cutsFrom_ > offset_ ? static_cast<std::size_t>(cutsFrom_ - offset_) : 0;
       std::size_t below =
