@@ -64,7 +64,7 @@ void matchReaderLines(LineMatcher& matcher, textio::TextReader& reader, AfterStr
       reader.skipLines(emptyLinesLength(rest));
       continue;
     }
-    std::size_t used = matchBufferedLines(matcher, reader.bufferedText(LineMatcher::kStretch));
+    std::size_t used = matchBufferedLines(matcher, rest.substr(0, LineMatcher::kStretch));
     if (used > 0) {
       reader.skipLines(used);
       afterStretch();

@@ -1,12 +1,11 @@
-// Implementation details. The file is read in large blocks; a character 0 is
-// dropped from each block as it is read, so that it is absent wherever it
-// stands, also where the rules look at "the next character" (the LF after a
-// line's CR, atEnd), and a file padded with zeros reads as if they were not
-// there. The first character 26 ends the readable
-// content for good, whatever follows it. The LF after a line-ending CR is
-// looked for lazily, at the start of the next operation: a line piece handed
-// out as a view into the block must stay valid, so the reader cannot read a
-// new block to find that LF before the piece is used.
+// Implementation details. The file is read in large blocks; where a character
+// 0 is met, it and every other one after it in the block are dropped, so that
+// it is absent wherever it stands, also where the rules look at "the next character" (the LF after
+// a line's CR, atEnd), and a file padded with zeros reads as if they were not there. The first
+// character 26 ends the readable content for good, whatever follows it. The LF after a line-ending
+// CR is looked for lazily, at the start of the next operation: a line piece handed out as a view
+// into the block must stay valid, so the reader cannot read a new block to find that LF before the
+// piece is used.
 #include "textio/text_reader.h"
 
 #include <algorithm>
@@ -38,18 +37,20 @@ constexpr char kEndOfFileMark = 26;
 // A character that peek would return as it stands.
 bool isVisible(char c) { return c != 0 && c != kEndOfFileMark; }
 
-// The first CR or character 26 in [from, end), or end: where a line may end.
-// A log spends its reading time here, so 64 characters are looked at per
-// step; an LF needs no stop, since only the character before a CR tells
-// whether that CR ends the line. The block holds no character 0 (see
-// dropZeros).
+// The first CR, character 26 or character 0 in [from, end), or end: where a
+// line may end, or where zeros are to be dropped. A log spends its reading
+// time here, so 64 characters are looked at per step; an LF needs no stop,
+// since only the character before a CR tells whether that CR ends the line.
 std::size_t findLineEnd(const char* bytes, std::size_t from, std::size_t end) {
 #ifdef __SSE2__
   const __m128i cr = _mm_set1_epi8(kCr);
   const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+  const __m128i zero = _mm_setzero_si128();
   auto stopsIn16 = [&](const char* at) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, mark));
+    __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, mark)),
+                     _mm_cmpeq_epi8(chunk, zero));
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stops)));
   };
   for (; from + 64 <= end; from += 64) {
@@ -59,7 +60,7 @@ std::size_t findLineEnd(const char* bytes, std::size_t from, std::size_t end) {
     if (stops != 0) return from + static_cast<std::size_t>(__builtin_ctzll(stops));
   }
 #else
-  // Eight characters a step: a byte of the word equal to one of the two
+  // Eight characters a step: a byte of the word equal to one of the three
   // sets the high bit of its lane in the mask (and may set higher lanes'
   // too, which the search past the first one never reads).
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -68,25 +69,24 @@ std::size_t findLineEnd(const char* bytes, std::size_t from, std::size_t end) {
   for (; from + 8 <= end; from += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes + from, sizeof word);
-    if ((zeroLanes(word ^ (kOnes * kCr)) | zeroLanes(word ^ (kOnes * kEndOfFileMark))) != 0) break;
+    if ((zeroLanes(word ^ (kOnes * kCr)) | zeroLanes(word ^ (kOnes * kEndOfFileMark)) |
+         zeroLanes(word)) != 0) {
+      break;
+    }
   }
 #endif
   for (; from < end; ++from) {
-    if (bytes[from] == kCr || bytes[from] == kEndOfFileMark) return from;
+    if (bytes[from] == kCr || bytes[from] == kEndOfFileMark || bytes[from] == 0) return from;
   }
   return end;
 }
 
 // Drops every character 0 from the count bytes, which keep their order;
-// returns how many are left. A character 0 counts as absent wherever it
-// stands, so a block without them reads as the file would with them: and
-// neither the line search nor the matcher then stops at one (a file of NULs
-// between its lines, a binary file named as the log).
-std::size_t dropZeros(char* bytes, std::size_t count) {
-  auto* first = static_cast<char*>(std::memchr(bytes, 0, count));
-  if (first == nullptr) return count;
-  char* out = first;
-  const char* in = first + 1;
+// returns how many are left.
+// REQUIRES: the first byte is 0.
+std::size_t withoutZeros(char* bytes, std::size_t count) {
+  char* out = bytes;
+  const char* in = bytes + 1;
   const char* end = bytes + count;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -122,16 +122,17 @@ bool TextReader::refill() {
   if (!file_) return false;
   if (buffer_.empty()) buffer_.resize(kBufferFront + kBlockSize + kBufferSlack);
   position_ = 0;
-  // A block of nothing but zeros is no end of the file.
-  do {
-    std::size_t got = file_->read(block(), kBlockSize);
-    if (got == 0) {
-      filled_ = 0;
-      return false;
-    }
-    filled_ = dropZeros(block(), got);
-  } while (filled_ == 0);
-  return true;
+  filled_ = file_->read(block(), kBlockSize);
+  return filled_ > 0;
+}
+
+// A character 0 counts as absent wherever it stands, so the rest of the
+// block reads the same without them: and neither the line search nor the
+// matcher then stops at one again (a file of NULs between its lines, a
+// binary file named as the log). Only the rest: the pieces handed out
+// before the position stay as they are.
+void TextReader::dropZeros() {
+  filled_ = position_ + withoutZeros(block() + position_, filled_ - position_);
 }
 
 // The next visible character, not consumed: position_ then stands on it.
@@ -143,7 +144,7 @@ int TextReader::peek() {
     }
     char c = block()[position_];
     if (c == 0) {
-      ++position_;
+      dropZeros();
       continue;
     }
     if (c == kEndOfFileMark) {
@@ -272,6 +273,10 @@ LinePiece TextReader::readLinePiece() {
       afterInLineLf_ = block()[next - 1] == kLf;
       position_ = next;
       if (next == filled_) break;
+    }
+    if (block()[position_] == 0) {
+      dropZeros();
+      continue;
     }
     if (block()[position_] == kEndOfFileMark) {
       ended_ = true;
