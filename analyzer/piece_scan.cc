@@ -26,7 +26,7 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFileMark = 26;
 constexpr int kNothingBefore = -1;  // the file's start: no character before
-// What a piece's reader takes in at a time past the place where its end may
+// What a piece's reader takes in first past the place where its end may
 // come: the end is usually within the line there.
 constexpr std::size_t kReadPastCut = 4096;
 
@@ -72,10 +72,13 @@ std::optional<std::uint64_t> pieceBegin(platform::InputFile& log, std::uint64_t 
   std::uint64_t at = piece * pieceSize;
   const std::uint64_t end = std::min(length, at + pieceSize);
   int before = visibleBefore(log, at);
-  std::array<char, 4096> chunk;
+  // The place is nearly always in the first line; a piece of one long line
+  // is looked through in larger reads.
+  std::vector<char> chunk(kReadPastCut);
   while (at < end) {
     std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - at));
     std::size_t got = log.readAt(chunk.data(), ask, at);
+    if (chunk.size() < 16 * kReadPastCut) chunk.resize(2 * chunk.size());
     if (got == 0) break;
     std::size_t cut = findCut(chunk.data(), 0, got, before);
     if (cut < got) return at + cut;
@@ -96,12 +99,17 @@ class PieceFile final : public platform::InputFile {
 
   std::size_t read(char* buffer, std::size_t count) override {
     if (ended_) return 0;
-    // Up to where a cut may come, then a little at a time: the next piece's
-    // bytes are read once, by its own reader, and a failure there is its.
-    std::size_t ask =
-        offset_ < cutsFrom_
-            ? static_cast<std::size_t>(std::min<std::uint64_t>(count, cutsFrom_ - offset_))
-            : std::min(count, kReadPastCut);
+    // Up to where a cut may come, then a little at a time, twice as much
+    // each time: the next piece's bytes are read once, by its own reader,
+    // and a failure there is its; a line that goes on for long is read in
+    // whole blocks again.
+    std::size_t ask = count;
+    if (offset_ < cutsFrom_) {
+      ask = static_cast<std::size_t>(std::min<std::uint64_t>(count, cutsFrom_ - offset_));
+    } else {
+      ask = std::min(count, pastCut_);
+      pastCut_ = std::min(count, 2 * pastCut_);
+    }
     std::size_t got = log_.readAt(buffer, ask, offset_);
     if (offset_ + got > cutsFrom_ && offset_ < cutsBelow_) {
       std::size_t from = cutsFrom_ > offset_ ? static_cast<std::size_t>(cutsFrom_ - offset_) : 0;
@@ -130,6 +138,7 @@ class PieceFile final : public platform::InputFile {
   std::uint64_t offset_;
   std::uint64_t cutsFrom_;
   std::uint64_t cutsBelow_;
+  std::size_t pastCut_ = kReadPastCut;
   int before_ = kNothingBefore;
   bool ended_ = false;
   bool holdsEndMark_ = false;
