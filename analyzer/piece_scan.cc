@@ -261,7 +261,7 @@ void scanLogInPieces(platform::InputFile& log, std::uint64_t length, const ScanS
   const std::uint64_t pieces = std::max<std::uint64_t>(1, (length + pieceSize - 1) / pieceSize);
   const auto threads = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(static_cast<std::uint64_t>(spread.threads), 1, pieces));
-  PieceWork work(log, length, used, pieces, 2 * threads);
+  PieceWork work(log, length, used, pieces, threads + 2);
   std::array<std::uint64_t, kSlotCount + 1> ones{};
   float hours = table.monthCount[board::kHoursOnLineSlot];
   {
