@@ -26,27 +26,37 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndOfFileMark = 26;
 constexpr int kNothingBefore = -1;  // the file's start: no character before
+constexpr int kNotReadYet = -2;     // what stands before has not been looked at
 // What a piece's reader takes in first past the place where its end may
 // come: the end is usually within the line there.
 constexpr std::size_t kReadPastCut = 4096;
 
 // The last character other than 0 of bytes[0, count), or before when all are 0.
 int lastVisible(const char* bytes, std::size_t count, int before) {
-  for (std::size_t i = count; i > 0; --i) {
+  std::size_t i = count;
+  // Eight zeros a step through a run of them.
+  for (std::uint64_t word = 0; i >= 8; i -= 8) {
+    std::memcpy(&word, bytes + i - 8, sizeof word);
+    if (word != 0) break;
+  }
+  for (; i > 0; --i) {
     if (bytes[i - 1] != 0) return static_cast<unsigned char>(bytes[i - 1]);
   }
   return before;
 }
 
 // The first place in bytes[from, count) where a piece may begin: a CR whose
-// last character before it other than 0 is not an LF (before stands for
-// what came ahead of bytes[0]); count when there is none.
-std::size_t findCut(const char* bytes, std::size_t from, std::size_t count, int before) {
+// last character before it other than 0 is not an LF; count when there is
+// none. before() stands for what came ahead of bytes[0], asked only where
+// all before a CR are zeros.
+template <typename Before>
+std::size_t findCut(const char* bytes, std::size_t from, std::size_t count, Before before) {
   while (from < count) {
     const void* found = std::memchr(bytes + from, kCr, count - from);
     if (found == nullptr) return count;
     auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-    if (lastVisible(bytes, cr, before) != kLf) return cr;
+    int last = lastVisible(bytes, cr, kNotReadYet);
+    if ((last == kNotReadYet ? before() : last) != kLf) return cr;
     from = cr + 1;
   }
   return count;
@@ -71,7 +81,14 @@ std::optional<std::uint64_t> pieceBegin(platform::InputFile& log, std::uint64_t 
   if (piece == 0) return 0;
   std::uint64_t at = piece * pieceSize;
   const std::uint64_t end = std::min(length, at + pieceSize);
-  int before = visibleBefore(log, at);
+  // Read back only for a CR that has nothing but zeros before it in the
+  // piece: a log of zeros would otherwise be read back from every piece.
+  const std::uint64_t begin = at;
+  int before = kNotReadYet;
+  auto resolvedBefore = [&] {
+    if (before == kNotReadYet) before = visibleBefore(log, begin);
+    return before;
+  };
   // The place is nearly always in the first line; a piece of one long line
   // is looked through in larger reads.
   std::vector<char> chunk(kReadPastCut);
@@ -80,7 +97,7 @@ std::optional<std::uint64_t> pieceBegin(platform::InputFile& log, std::uint64_t 
     std::size_t got = log.readAt(chunk.data(), ask, at);
     if (chunk.size() < 16 * kReadPastCut) chunk.resize(2 * chunk.size());
     if (got == 0) break;
-    std::size_t cut = findCut(chunk.data(), 0, got, before);
+    std::size_t cut = findCut(chunk.data(), 0, got, resolvedBefore);
     if (cut < got) return at + cut;
     before = lastVisible(chunk.data(), got, before);
     at += got;
@@ -115,7 +132,7 @@ class PieceFile final : public platform::InputFile {
       std::size_t from = cutsFrom_ > offset_ ? static_cast<std::size_t>(cutsFrom_ - offset_) : 0;
       std::size_t below =
           static_cast<std::size_t>(std::min<std::uint64_t>(got, cutsBelow_ - offset_));
-      std::size_t cut = findCut(buffer, from, below, before_);
+      std::size_t cut = findCut(buffer, from, below, [this] { return before_; });
       if (cut < below) {
         got = cut;
         ended_ = true;

@@ -99,6 +99,10 @@ std::size_t withoutZeros(char* bytes, std::size_t count) {
       in += 8;
       continue;
     }
+    if (word == 0) {  // a file padded with zeros
+      in += 8;
+      continue;
+    }
     // Stored either way, kept only when not 0: no branch to mispredict.
     for (int i = 0; i < 8; ++i) {
       *out = in[i];
