@@ -16,9 +16,12 @@ bool isRandom(std::string_view text, std::size_t length) {
          });
 }
 
-// What follows "." + name + "." at the start of entry, or nothing.
+// What follows "." + name + "." at the start of entry, or nothing. The names
+// here are built by appending: GCC 12 at -O2 warns falsely (-Wrestrict) of
+// "." + a temporary.
 bool afterStem(std::string_view entry, std::string_view name, std::string_view& rest) {
-  std::string stem = "." + std::string(name) + ".";
+  std::string stem(".");
+  stem.append(name).append(".");
   if (!entry.starts_with(stem)) return false;
   rest = entry.substr(stem.size());
   return true;
@@ -27,10 +30,16 @@ bool afterStem(std::string_view entry, std::string_view name, std::string_view& 
 }  // namespace
 
 std::string takenRequestName(std::string_view request, ino_t inode) {
-  return "." + std::string(request) + "." + std::to_string(inode);
+  std::string taken(".");
+  taken.append(request).append(".").append(std::to_string(inode));
+  return taken;
 }
 
-std::string markerTemporaryStem(std::string_view marker) { return "." + std::string(marker) + "."; }
+std::string markerTemporaryStem(std::string_view marker) {
+  std::string stem(".");
+  stem.append(marker).append(".");
+  return stem;
+}
 
 bool isServiceLeftover(std::string_view entry) {
   std::string_view rest;

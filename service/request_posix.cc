@@ -72,7 +72,7 @@ std::string renameAside(int board, const std::string& name) {
   // A name left aside by an earlier request, or a file system that cannot
   // rename without replacing: a name no one can foresee.
   if (errno != EEXIST && errno != EINVAL) return "";
-  aside += "." + randomCharacters(kAsideRandom);
+  aside.append(".").append(randomCharacters(kAsideRandom));
   if (::renameat(board, name.c_str(), board, aside.c_str()) == 0) return aside;
   return "";
 }
