@@ -3,14 +3,15 @@
 #include <array>
 #include <cstdio>
 
+#include "board/figure_text.h"
 #include "board/slots.h"
 #include "platform/cp437.h"
-#include "tallystats/figure_text.h"
 
 namespace tallystats {
 
 namespace {
 
+using board::figureText;
 using board::kSlotCount;
 using board::kSlotKeys;
 

@@ -21,8 +21,8 @@
 
 #include "analyzer/run.h"
 #include "analyzer/stat_table.h"
+#include "board/figure_text.h"
 #include "board/slots.h"
-#include "tallystats/figure_text.h"
 #include "tallystats/figures.h"
 #include "tallystats/formats.h"
 #include "tallystats/run.h"
@@ -61,7 +61,7 @@ TEST(FigureText, WritesTheShortestDecimalThatReadsBack) {
       {FLT_MIN, "0.000000000000000000000000000000000000011754944"},
       {FLT_TRUE_MIN, "0.000000000000000000000000000000000000000000001"},
   };
-  for (const Case& c : cases) EXPECT_EQ(tallystats::figureText(c.value), c.text) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(board::figureText(c.value), c.text) << c.text;
 }
 
 TEST(FigureText, ReadsBackAsTheSameFloatAcrossTheRange) {
@@ -70,7 +70,7 @@ TEST(FigureText, ReadsBackAsTheSameFloatAcrossTheRange) {
     std::uint32_t pattern = static_cast<std::uint32_t>(bits);
     std::memcpy(&value, &pattern, sizeof value);
     for (float signedValue : {value, -value}) {
-      std::string text = tallystats::figureText(signedValue);
+      std::string text = board::figureText(signedValue);
       ASSERT_EQ(std::strtof(text.c_str(), nullptr), signedValue == 0 ? 0.0f : signedValue) << text;
       ASSERT_EQ(text.find('e') != std::string::npos, std::fabs(signedValue) >= 1e16f) << text;
     }
