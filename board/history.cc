@@ -231,6 +231,34 @@ std::string isoLocalTimeText(const platform::LocalTime& time) {
   return text;
 }
 
+std::optional<std::int64_t> unixSecondsOf(std::string_view text) {
+  // "2026-12-01T10:00:00+01:00"
+  if (text.size() != 25 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || (text[19] != '+' && text[19] != '-') || text[22] != ':')
+    return std::nullopt;
+  bool digits = true;
+  auto number = [&](std::size_t start, std::size_t length) {
+    std::int64_t value = 0;
+    for (std::size_t i = start; i < start + length; ++i) {
+      if (text[i] < '0' || text[i] > '9') digits = false;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  std::int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  std::int64_t seconds = number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
+  std::int64_t offset = (number(20, 2) * 60 + number(23, 2)) * 60 * (text[19] == '-' ? -1 : 1);
+  if (!digits || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  // Days from 1970-01-01 of a proleptic Gregorian date.
+  year -= month <= 2 ? 1 : 0;
+  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  std::int64_t yearOfEra = year - era * 400;
+  std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  std::int64_t days = era * 146097 + dayOfEra - 719468;
+  return days * 86400 + seconds - offset;
+}
+
 std::optional<platform::CalendarDate> rowDate(std::string_view text) {
   if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
   auto number = [&](std::size_t start, std::size_t length) -> int {

@@ -89,6 +89,10 @@ std::string historyRowText(const HistoryRow& row, const std::vector<std::string>
 // "2026-12-01T10:00:00+01:00".
 std::string isoLocalTimeText(const platform::LocalTime& time);
 
+// The seconds since 1970-01-01 UTC of a row's time, nothing for a text that
+// is not the form isoLocalTimeText writes.
+std::optional<std::int64_t> unixSecondsOf(std::string_view isoTime);
+
 // The date of a row's "mm-dd-yyyy", nothing for any other text.
 std::optional<platform::CalendarDate> rowDate(std::string_view dateText);
 

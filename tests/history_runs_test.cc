@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "analyzer/run.h"
+#include "tallystats/history.h"
+#include "textio/text_ops.h"
 
 namespace {
 
