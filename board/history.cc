@@ -169,11 +169,11 @@ History readHistory(std::string_view bytes, std::string_view digest) {
   // The last run's rows share its digests; they stand unless the statistics
   // file is still the one that run loaded.
   if (!rows.empty()) {
-    const HistoryRow& last = rows.back().row;
-    if (last.savedDigest != digest && last.loadedDigest == digest &&
-        last.loadedDigest != last.savedDigest) {
-      while (!rows.empty() && rows.back().row.loadedDigest == last.loadedDigest &&
-             rows.back().row.savedDigest == last.savedDigest) {
+    const std::string loaded = rows.back().row.loadedDigest;
+    const std::string saved = rows.back().row.savedDigest;
+    if (saved != digest && loaded == digest && loaded != saved) {
+      while (!rows.empty() && rows.back().row.loadedDigest == loaded &&
+             rows.back().row.savedDigest == saved) {
         history.standingBytes = rows.back().start;
         rows.pop_back();
       }
