@@ -363,7 +363,8 @@ TEST(HistoryFile, AFileThatIsNotOneIsLeftAloneWithOneWarning) {
   EXPECT_NE(shown.errors.find("does not begin as a history"), std::string::npos) << shown.errors;
   EXPECT_EQ(runIn({"--start-history"}).status, 1);
   EXPECT_EQ(dir.read("stats.csv"), sysops);
-  EXPECT_FALSE(dir.exists("STATS.CSV"));
+  // The one file of that name, in its own case (Windows finds either).
+  EXPECT_EQ(dir.listing().find("STATS.CSV"), std::string::npos) << dir.listing();
 }
 
 TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
