@@ -208,8 +208,9 @@ TEST(HistoryFailure, StopsTheRunAtTheSavesLabelAndKeepsTheOldFiles) {
     testing_support::FaultInjectingCalls calls;
     platform::ErrorMessage message = platform::ErrorMessage::DiskFull;
     if (c.writesAfterTheHistory < 0) {
-      // The history is read after the statistics file's load and the log.
-      calls.failCall(testing_support::Call::Read, clean.count(testing_support::Call::Read) - 1,
+      // The run's last reads: the history's block and its end, then the
+      // statistics file's block and its end, which its digest needs.
+      calls.failCall(testing_support::Call::Read, clean.count(testing_support::Call::Read) - 3,
                      testing_support::kDeviceError);
       message = platform::ErrorMessage::PathFileAccessError;
     } else {
