@@ -106,7 +106,7 @@ void checkLeft(const Scenario& s, const References& refs, const BoardFiles& left
 
 class HistoryConsistency : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(HistoryConsistency, EveryFailingCallLeavesABoardTheNextRunGetsRight) {
+TEST_P(HistoryConsistency, AFailingCallLeavesABoardTheNextRunGetsRight) {
   const Scenario& s = GetParam();
   const References refs = referencesFor(s);
   ASSERT_NE(refs.beforeA.stats + refs.beforeA.history, refs.afterA.stats + refs.afterA.history);
@@ -137,7 +137,7 @@ TEST_P(HistoryConsistency, EveryFailingCallLeavesABoardTheNextRunGetsRight) {
   EXPECT_GT(cases, 20);
 }
 
-TEST_P(HistoryConsistency, ARunKilledBetweenAnyTwoWritesLeavesABoardTheNextRunGetsRight) {
+TEST_P(HistoryConsistency, AStopBetweenTwoWritesLeavesABoardTheNextRunGetsRight) {
   const Scenario& s = GetParam();
   const References refs = referencesFor(s);
   // The board just before each rename of A, and after A.
