@@ -72,8 +72,10 @@ int runLogtally(platform::Host& host) {
     // The working table takes the call total, which the save writes too.
     atStep(kCallTotalStep, [&] { takeCallTotal(table); });
     atStep(kBulletinStep, [&] { writeBulletin(host, display, table, config, lock); });
-    atStep(kSaveStep,
-           [&] { saveStatTable(host, display, table, config.statsPath, config.saveMode); });
+    atStep(kSaveStep, [&] {
+      saveStatTable(host, display, table, config.statsPath, config.saveMode,
+                    lock.held() ? platform::Leftovers::Remove : platform::Leftovers::Keep);
+    });
     atStep(kClosingMessageStep,
            [&] { showStatus(display, "Tallivox Complete, Returning to BBS"); });
     host.console.flush();

@@ -154,6 +154,10 @@ TEST(HistoryKilledRuns, LeaveABoardTheNextRunGetsRight) {
     ASSERT_TRUE(aCommitted || committed(left) == committed(before));
     ASSERT_TRUE(runKilledAfter(dir, kRunB, std::chrono::seconds(60)));
     EXPECT_TRUE(filesOf(dir) == (aCommitted ? bAfterA : bWithoutA));
+    // What the killed run left, the next one removed.
+    EXPECT_EQ(dir.listing(),
+              testing_support::withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\n"
+                                            "STATS.CSV\nSTATS.DAT\n"));
   }
   EXPECT_TRUE(ended) << "no run got to its end";
   EXPECT_GT(killed, 5);
