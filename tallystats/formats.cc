@@ -3,14 +3,15 @@
 #include <array>
 #include <cstdio>
 
+#include "board/figure_text.h"
 #include "board/slots.h"
 #include "platform/cp437.h"
-#include "tallystats/figure_text.h"
 
 namespace tallystats {
 
 namespace {
 
+using board::figureText;
 using board::kSlotCount;
 using board::kSlotKeys;
 
@@ -110,7 +111,48 @@ void writeFamilyHead(std::string& out, const MetricFamily& family) {
   out += "# TYPE " + std::string(family.name) + " gauge\n";
 }
 
-std::string writePrometheus(const BoardFigures& figures, std::string_view board) {
+constexpr MetricFamily kLastCompleteRunFamily{
+    "logtally_last_complete_run_timestamp_seconds",
+    "When the board's last complete run ended, in seconds since 1970-01-01 UTC, "
+    "from its history."};
+constexpr MetricFamily kClosedMonthFamily{
+    "logtally_closed_month",
+    "A statistics slot's final count for the board's last closed month, from its history."};
+constexpr MetricFamily kClosedYearFamily{
+    "logtally_closed_year",
+    "A statistics slot's total for the board's last closed year, from its history."};
+
+void writeClosedFamily(std::string& out, const MetricFamily& family,
+                       const std::optional<board::HistoryRow>& row, bool year,
+                       const std::string& boardLabel) {
+  writeFamilyHead(out, family);
+  if (!row) return;
+  const std::string closed = "closed=\"" + escapedLabelValue(row->closed) + "\"";
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    float figure = year ? row->figures.yearToDateCount[slot] : row->figures.monthCount[slot];
+    out += std::string(family.name) + "{slot=\"" + std::to_string(slot) + "\",key=\"" +
+           std::string(kSlotKeys[slot]) + "\"," + boardLabel + "," + closed + "} " +
+           figureText(figure) + "\n";
+  }
+}
+
+constexpr MetricFamily kLastRunSuccessFamily{
+    "logtally_last_run_success", "1 when the board's last run was complete, 0 when it failed."};
+constexpr MetricFamily kLastRunFamily{
+    "logtally_last_run_timestamp_seconds",
+    "When the board's last run, complete or failed, ended, in seconds since 1970-01-01 UTC."};
+
+void writeRunFamilies(std::string& out, const RunReport& report, const std::string& boardLabel) {
+  writeFamilyHead(out, kLastRunSuccessFamily);
+  out += std::string(kLastRunSuccessFamily.name) + "{" + boardLabel + "} " +
+         (report.complete ? "1" : "0") + "\n";
+  writeFamilyHead(out, kLastRunFamily);
+  out += std::string(kLastRunFamily.name) + "{" + boardLabel + "} " +
+         std::to_string(report.endedAt) + "\n";
+}
+
+std::string writePrometheus(const BoardFigures& figures, std::string_view board,
+                            const std::optional<RunReport>& report) {
   const std::string boardLabel = "board=\"" + escapedLabelValue(board) + "\"";
   std::string out;
   for (std::size_t family = 0; family < kSlotFamilies.size(); ++family) {
@@ -127,6 +169,20 @@ std::string writePrometheus(const BoardFigures& figures, std::string_view board)
     out += std::string(kUpdatedFamily.name) + "{" + boardLabel + "} " +
            std::to_string(*figures.updated) + "\n";
   }
+  std::optional<std::int64_t> lastComplete;
+  if (figures.lastRun) lastComplete = board::unixSecondsOf(figures.lastRun->time);
+  if (!figures.historyKept && report && report->complete) lastComplete = report->endedAt;
+  if (figures.historyKept || report) {
+    writeFamilyHead(out, kLastCompleteRunFamily);
+    if (lastComplete)
+      out += std::string(kLastCompleteRunFamily.name) + "{" + boardLabel + "} " +
+             std::to_string(*lastComplete) + "\n";
+  }
+  if (figures.historyKept) {
+    writeClosedFamily(out, kClosedMonthFamily, figures.lastMonthClosed, false, boardLabel);
+    writeClosedFamily(out, kClosedYearFamily, figures.lastYearClosed, true, boardLabel);
+  }
+  if (report) writeRunFamilies(out, *report, boardLabel);
   return out;
 }
 
@@ -206,7 +262,36 @@ std::string isoUtcText(std::int64_t unixSeconds) {
   return text;
 }
 
-std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board) {
+std::string failedRunMetrics(std::string_view previous, const RunReport& report,
+                             std::string_view board) {
+  // Every line of the previous file but those of the run families, which
+  // are its last lines where this program wrote it.
+  auto ofRunFamily = [](std::string_view line) {
+    for (const MetricFamily* family : {&kLastRunSuccessFamily, &kLastRunFamily}) {
+      std::string_view name = family->name;
+      for (std::string_view head : {"# HELP ", "# TYPE "})
+        if (line.starts_with(head) && line.substr(head.size()).starts_with(name) &&
+            line.substr(head.size() + name.size()).starts_with(' '))
+          return true;
+      if (line.starts_with(name) &&
+          (line.substr(name.size()).starts_with('{') || line.substr(name.size()).starts_with(' ')))
+        return true;
+    }
+    return false;
+  };
+  std::string out;
+  while (!previous.empty()) {
+    std::size_t end = previous.find('\n');
+    std::string_view line = previous.substr(0, end);
+    previous.remove_prefix(end == std::string_view::npos ? previous.size() : end + 1);
+    if (!ofRunFamily(line)) out += std::string(line) + "\n";
+  }
+  writeRunFamilies(out, report, "board=\"" + escapedLabelValue(board) + "\"");
+  return out;
+}
+
+std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board,
+                          const std::optional<RunReport>& report) {
   switch (format) {
     case Format::Table:
       return writeTable(figures);
@@ -215,7 +300,7 @@ std::string formatFigures(const BoardFigures& figures, Format format, std::strin
     case Format::Csv:
       return writeCsv(figures);
     case Format::Prometheus:
-      return writePrometheus(figures, board);
+      return writePrometheus(figures, board, report);
   }
   return "";
 }

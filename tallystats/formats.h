@@ -16,6 +16,8 @@
 // figure has no sample.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,22 @@ namespace tallystats {
 
 enum class Format { Table, Json, Csv, Prometheus };
 
-// board: the board label of the metrics (UTF-8).
-std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board);
+// How the board's last run ended, for the metrics that monitoring alerts on.
+struct RunReport {
+  bool complete = false;
+  std::int64_t endedAt = 0;  // seconds since 1970-01-01 UTC
+};
+
+// board: the board label of the metrics (UTF-8). With report (Prometheus
+// only) the metrics also say how the last run ended.
+std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board,
+                          const std::optional<RunReport>& report = std::nullopt);
+
+// The metrics after a failed run: previous, the last metrics written (empty
+// where there are none), with its run families replaced by report's, so that
+// the last complete run's figures and time stand as they were.
+std::string failedRunMetrics(std::string_view previous, const RunReport& report,
+                             std::string_view board);
 
 // UTC, "2026-03-12T09:30:00Z".
 std::string isoUtcText(std::int64_t unixSeconds);

@@ -16,16 +16,19 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analyzer/run.h"
 #include "analyzer/stat_table.h"
+#include "board/figure_text.h"
+#include "board/history.h"
 #include "board/slots.h"
-#include "tallystats/figure_text.h"
 #include "tallystats/figures.h"
 #include "tallystats/formats.h"
 #include "tallystats/run.h"
+#include "tests/support/history_runs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -61,7 +64,7 @@ TEST(FigureText, WritesTheShortestDecimalThatReadsBack) {
       {FLT_MIN, "0.000000000000000000000000000000000000011754944"},
       {FLT_TRUE_MIN, "0.000000000000000000000000000000000000000000001"},
   };
-  for (const Case& c : cases) EXPECT_EQ(tallystats::figureText(c.value), c.text) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(board::figureText(c.value), c.text) << c.text;
 }
 
 TEST(FigureText, ReadsBackAsTheSameFloatAcrossTheRange) {
@@ -70,7 +73,7 @@ TEST(FigureText, ReadsBackAsTheSameFloatAcrossTheRange) {
     std::uint32_t pattern = static_cast<std::uint32_t>(bits);
     std::memcpy(&value, &pattern, sizeof value);
     for (float signedValue : {value, -value}) {
-      std::string text = tallystats::figureText(signedValue);
+      std::string text = board::figureText(signedValue);
       ASSERT_EQ(std::strtof(text.c_str(), nullptr), signedValue == 0 ? 0.0f : signedValue) << text;
       ASSERT_EQ(text.find('e') != std::string::npos, std::fabs(signedValue) >= 1e16f) << text;
     }
@@ -295,6 +298,202 @@ TEST(StatsFileAlone, GivesTheCopyOnlyWhereADSaveWroteMonths) {
   EXPECT_NE(json.find("\"key\": \"logoffs_dropped\", \"month\": null, \"year_to_date\": null, "
                       "\"stored_month\": 0, \"stored_year_to_date\": 15}"),
             std::string::npos);
+}
+
+// --- A board with a history ---------------------------------------------
+
+// Runs over a month end and a year end, among them runs on the 1st and on
+// 1 January; after each, tallystats asked that day gives what the bulletin
+// of the run showed, with either save rule, and no figure is absent.
+TEST(ShownFiguresWithHistory, AreTheLastRunsBulletinOnTheFirstAndOnFirstOfJanuary) {
+  const platform::CalendarDate days[] = {{2026, 11, 30}, {2026, 12, 1}, {2026, 12, 1},
+                                         {2026, 12, 31}, {2027, 1, 1},  {2027, 1, 1}};
+  for (const char* saveMode : {"D", "M"}) {
+    SCOPED_TRACE(saveMode);
+    ScratchDirectory dir;
+    dir.write("STATCFG.ZOV", config("Harbor", saveMode));
+    dir.write("STATS.DAT", statsFile({}));
+    ASSERT_EQ(runIn({"--start-history"}).status, 0);
+    ASSERT_EQ(dir.read("STATS.CSV"), board::historyHeader());
+    long calls = 0;
+    for (platform::CalendarDate day : days) {
+      SCOPED_TRACE(textio::dateText(day));
+      calls += 1;  // the log holds one call more each run
+      dir.write("ACTIVITY.LOG", testing_support::callLines(calls));
+      TestHost test(day);
+      ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+      testing_support::Pair bulletin = testing_support::bulletinCalls(dir.read("BULLETIN.BBS"));
+      // Asked on the day of the run, and on the next: no file's time counts.
+      for (platform::CalendarDate asked : {day, platform::CalendarDate{2027, 1, 2}}) {
+        tallystats::BoardFigures figures =
+            tallystats::readBoardFigures(platform::hostSystemCalls(), asked);
+        ASSERT_TRUE(figures.monthShown && figures.yearToDateShown) << figures.note;
+        EXPECT_EQ(figures.note, "");
+        for (int slot : {3, board::kCallsSlot, 29}) {
+          EXPECT_EQ(figures.shown.monthCount[slot], bulletin.month) << slot;
+          EXPECT_EQ(figures.shown.yearToDateCount[slot], bulletin.yearToDate) << slot;
+        }
+      }
+    }
+  }
+}
+
+TEST(HistoryFile, AFileThatIsNotOneIsLeftAloneWithOneWarning) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
+  dir.write("ACTIVITY.LOG", kLog);
+  const std::string sysops = "calls,notes\r\n3,mine\r\n";
+  dir.write("stats.csv", sysops);  // found whatever its case
+  TestHost test({2026, 3, 5});
+  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(test.warnings.size(), 1u);
+  EXPECT_EQ(test.warnings[0],
+            "logtally: STATS.CSV does not begin as a history: it is left alone, and no history "
+            "is kept\n");
+  EXPECT_EQ(dir.read("stats.csv"), sysops);
+  // Saved as a board without a history saves: "D" on the 5th.
+  EXPECT_EQ(dir.read("STATS.DAT"), statsFile({{kDroppedSlot, {5, 10}},
+                                              {board::k2400BpsSlot, {2, 0}},
+                                              {board::kCallsSlot, {2, 0}},
+                                              {48, {1, 0}},
+                                              {49, {1, 0}}}));
+  tallystats::RunResult shown = runIn({"--format=csv"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.errors.find("does not begin as a history"), std::string::npos) << shown.errors;
+  EXPECT_EQ(runIn({"--start-history"}).status, 1);
+  EXPECT_EQ(dir.read("stats.csv"), sysops);
+  // The one file of that name, in its own case (Windows finds either).
+  EXPECT_EQ(dir.listing().find("STATS.CSV"), std::string::npos) << dir.listing();
+}
+
+TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  dir.write("STATS.DAT", statsFile({}));
+  ASSERT_EQ(runIn({"--start-history"}).status, 0);
+  // 2, 3 and 4 calls: November closes at 2 (with the 1 December run's 3, 5),
+  // December at 4, the year 2026 at 9.
+  const std::pair<platform::CalendarDate, long> runs[] = {
+      {{2026, 11, 30}, 2}, {{2026, 12, 1}, 3}, {{2027, 1, 4}, 4}};
+  for (const auto& [day, calls] : runs) {
+    dir.write("ACTIVITY.LOG", testing_support::callLines(calls));
+    TestHost test(day);
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  }
+  tallystats::RunResult all = runIn({"--history", "--format=csv"});
+  ASSERT_EQ(all.status, 0) << all.errors;
+  EXPECT_EQ(all.output, dir.read("STATS.CSV"));
+  tallystats::RunResult since = runIn({"--history", "--format=csv", "--since", "2026-12-01"});
+  EXPECT_EQ(since.output.find("11-30-2026"), std::string::npos);
+  EXPECT_NE(since.output.find("12-01-2026,"), std::string::npos);
+  EXPECT_EQ(runIn({"--history", "--format=csv", "--since=12-01-2026"}).output, since.output);
+
+  tallystats::RunResult table = runIn({"--history"});
+  std::istringstream lines(table.output);
+  std::string header, line;
+  std::getline(lines, header);
+  EXPECT_NE(header.find("2026-11     2026-12   year 2026"), std::string::npos) << header;
+  while (std::getline(lines, line) && line.find(" calls ") == std::string::npos) {
+  }
+  EXPECT_EQ(line.substr(line.size() - 36),
+            std::string(11, ' ') + "5" + std::string(11, ' ') + "4" + std::string(11, ' ') + "9");
+  tallystats::RunResult days = runIn({"--calls-per-day", "--format=csv"});
+  EXPECT_EQ(days.output, "date,calls\r\n2026-11-30,2\r\n2026-12-01,3\r\n2027-01-04,4\r\n");
+  for (std::vector<std::string_view> bad :
+       {std::vector<std::string_view>{"--history", "--format=prometheus"},
+        {"--since", "2026-12-01"},
+        {"--history", "--since", "2026-13-01"},
+        {"--history", "--calls-per-day"}})
+    EXPECT_EQ(runIn(bad).status, 2) << bad[0];
+}
+
+// The metrics of the service's end step: after a failed run the figures of
+// the last complete run stand, taken from the metrics it left, never from a
+// statistics file that is now broken; the run's families say how the last
+// run ended.
+TEST(LastRunMetrics, AFailedRunKeepsTheLastCompleteRunsFigures) {
+  for (bool withHistory : {false, true}) {
+    SCOPED_TRACE(withHistory ? "with a history" : "without a history");
+    ScratchDirectory dir;
+    dir.write("STATCFG.ZOV", config("Harbor", "D"));
+    dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
+    dir.write("ACTIVITY.LOG", kLog);
+    if (withHistory) {
+      ASSERT_EQ(runIn({"--start-history"}).status, 0);
+    }
+    TestHost test({2026, 3, 5});
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    auto metrics = [&](const char* how, std::int64_t now) {
+      std::vector<std::string_view> args{"--format=prometheus", how, "--output", "board.prom"};
+      return tallystats::runTallystats(args, platform::hostSystemCalls(), {2026, 3, 5}, {}, now);
+    };
+    auto sample = [&](const std::string& name) {
+      std::string file = dir.read("board.prom");
+      std::size_t at = file.find("\n" + name + "{board=\"Harbor\"} ");
+      if (at == std::string::npos) return std::string("absent");
+      std::size_t value = file.find("} ", at) + 2;
+      return file.substr(value, file.find('\n', value) - value);
+    };
+    const std::string dropped =
+        "logtally_slot_month{slot=\"11\",key=\"logoffs_dropped\",board=\"Harbor\"} 5\n";
+
+    ASSERT_EQ(metrics("--last-run=complete", 1000).status, 0);
+    const std::string complete = dir.read("board.prom");
+    EXPECT_NE(complete.find(dropped), std::string::npos);
+    EXPECT_EQ(sample("logtally_last_run_success"), "1");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "1000");
+    // With a history the time is its last run row's (the test host's noon).
+    EXPECT_EQ(
+        sample("logtally_last_complete_run_timestamp_seconds"),
+        withHistory ? std::to_string(*board::unixSecondsOf("2026-03-05T12:00:00+00:00")) : "1000");
+    const std::string lastComplete = sample("logtally_last_complete_run_timestamp_seconds");
+
+    // The statistics file broken, the run failed: the figures stand.
+    dir.write("STATS.DAT", statsFile({}).substr(0, 100));
+    tallystats::RunResult failed = metrics("--last-run=failed", 2000);
+    ASSERT_EQ(failed.status, 0) << failed.errors;
+    EXPECT_NE(dir.read("board.prom").find(dropped), std::string::npos);
+    EXPECT_EQ(sample("logtally_last_run_success"), "0");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "2000");
+    EXPECT_EQ(sample("logtally_last_complete_run_timestamp_seconds"), lastComplete);
+    std::string withoutRun = dir.read("board.prom");
+    withoutRun = withoutRun.substr(0, withoutRun.find("# HELP logtally_last_run_success"));
+    EXPECT_EQ(withoutRun, complete.substr(0, complete.find("# HELP logtally_last_run_success")));
+    // A second failure changes nothing more but the time.
+    ASSERT_EQ(metrics("--last-run=failed", 2500).status, 0);
+    EXPECT_EQ(sample("logtally_last_run_success"), "0");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "2500");
+    EXPECT_NE(dir.read("board.prom").find(dropped), std::string::npos);
+
+    // Mended, the next complete run sets it back.
+    dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(metrics("--last-run=complete", 3000).status, 0);
+    EXPECT_EQ(sample("logtally_last_run_success"), "1");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "3000");
+  }
+  // With no metrics before and a broken board, only how the run ended.
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  std::vector<std::string_view> args{"--format=prometheus", "--last-run=failed", "--output",
+                                     "board.prom"};
+  tallystats::RunResult result =
+      tallystats::runTallystats(args, platform::hostSystemCalls(), {2026, 3, 5}, {}, 4000);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.errors.find("STATS.DAT: File not found"), std::string::npos);
+  EXPECT_EQ(dir.read("board.prom"),
+            "# HELP logtally_last_run_success 1 when the board's last run was complete, 0 when it "
+            "failed.\n# TYPE logtally_last_run_success gauge\nlogtally_last_run_success{board="
+            "\"Harbor\"} 0\n# HELP logtally_last_run_timestamp_seconds When the board's last run, "
+            "complete or failed, ended, in seconds since 1970-01-01 UTC.\n# TYPE "
+            "logtally_last_run_timestamp_seconds gauge\nlogtally_last_run_timestamp_seconds{board="
+            "\"Harbor\"} 4000\n");
+  for (std::vector<std::string_view> bad :
+       {std::vector<std::string_view>{"--last-run=failed"},
+        {"--format=prometheus", "--last-run=maybe", "--output", "x"},
+        {"--format=json", "--last-run=complete", "--output", "x"}})
+    EXPECT_EQ(runIn(bad).status, 2) << bad[1];
 }
 
 TEST(MetricsBoardLabel, EscapesBackslashQuoteAndLineFeed) {
