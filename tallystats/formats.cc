@@ -5,6 +5,7 @@
 
 #include "board/slots.h"
 #include "platform/cp437.h"
+#include "tallystats/chart_page.h"
 #include "tallystats/figure_text.h"
 
 namespace tallystats {
@@ -216,6 +217,8 @@ std::string formatFigures(const BoardFigures& figures, Format format, std::strin
       return writeCsv(figures);
     case Format::Prometheus:
       return writePrometheus(figures, board);
+    case Format::Html:
+      return writeChartPage(figures, board);
   }
   return "";
 }

@@ -1,4 +1,4 @@
-// The four forms in which tallystats writes a board's figures. Each is made
+// The forms in which tallystats writes a board's figures. Each is made
 // whole in memory (a few KiB) and written at once.
 //
 // json: one object; "schema_version" 1, "board" (configuration field 1 in
@@ -14,6 +14,7 @@
 // that are the same for every board (it drops a second file whose HELP
 // differs), no sample timestamps (it skips a file that has them); an absent
 // figure has no sample.
+// html: a page of charts (tallystats/chart_page.h).
 #pragma once
 
 #include <string>
@@ -23,9 +24,9 @@
 
 namespace tallystats {
 
-enum class Format { Table, Json, Csv, Prometheus };
+enum class Format { Table, Json, Csv, Prometheus, Html };
 
-// board: the board label of the metrics (UTF-8).
+// board: the board label of the metrics and the page's title (UTF-8).
 std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board);
 
 // UTC, "2026-03-12T09:30:00Z".

@@ -7,12 +7,23 @@ namespace tallystats {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Format>, 4> kFormats{{
+constexpr std::array<std::pair<std::string_view, Format>, 5> kFormats{{
     {"table", Format::Table},
     {"json", Format::Json},
     {"csv", Format::Csv},
     {"prometheus", Format::Prometheus},
+    {"html", Format::Html},
 }};
+
+// "table, json, csv, prometheus or html"
+std::string formatNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kFormats.size(); ++i) {
+    if (i > 0) names += i + 1 == kFormats.size() ? " or " : ", ";
+    names += kFormats[i].first;
+  }
+  return names;
+}
 
 ParsedOptions refuse(std::string error) { return {std::nullopt, std::move(error)}; }
 
@@ -36,7 +47,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     } else if (name == "--version" && !value) {
       options.version = true;
     } else if (name == "--format") {
-      if (!takeValue()) return refuse("--format needs table, json, csv or prometheus");
+      if (!takeValue()) return refuse("--format needs " + formatNames());
       bool known = false;
       for (const auto& [text, format] : kFormats) {
         if (*value == text) {
@@ -45,8 +56,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
         }
       }
       if (!known)
-        return refuse("--format needs table, json, csv or prometheus, not '" + std::string(*value) +
-                      "'");
+        return refuse("--format needs " + formatNames() + ", not '" + std::string(*value) + "'");
     } else if (name == "--stats" || name == "--board" || name == "--output") {
       if (!takeValue() || value->empty()) return refuse(std::string(name) + " needs a value");
       std::optional<std::string>& field = name == "--stats"   ? options.statsFile

@@ -11,7 +11,7 @@
 namespace tallystats {
 
 inline constexpr std::string_view kUsage =
-    "Usage: tallystats [--format=table|json|csv|prometheus] [--stats FILE]\n"
+    "Usage: tallystats [--format=table|json|csv|prometheus|html] [--stats FILE]\n"
     "                  [--board NAME] [--output FILE]\n"
     "Prints a board's statistics for programs: each of the 70 slots with its\n"
     "key, the month and year to date as the last bulletin showed them, and the\n"
@@ -19,12 +19,14 @@ inline constexpr std::string_view kUsage =
     "STATCFG.ZOV in the current directory describes; its log is read when the\n"
     "figures need it. Nothing on the board is written.\n"
     "\n"
-    "  --format=FORMAT   table (the default), json, csv or prometheus (the\n"
+    "  --format=FORMAT   table (the default), json, csv, prometheus (the\n"
     "                    text format of node_exporter's textfile collector)\n"
+    "                    or html (a self-contained page of charts)\n"
     "  --stats FILE      only this statistics file; the shown figures then\n"
     "                    only where the file alone gives them\n"
-    "  --board NAME      the board label of the metrics (default: the title\n"
-    "                    in STATCFG.ZOV); needed with --stats for prometheus\n"
+    "  --board NAME      the board label of the metrics and the page's title\n"
+    "                    (default: the title in STATCFG.ZOV); needed with\n"
+    "                    --stats for prometheus\n"
     "  --output FILE     write FILE through a temporary and a rename instead\n"
     "                    of the standard output\n"
     "  --help            show this help and exit\n"
