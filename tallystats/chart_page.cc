@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/slots.h"
+#include "platform/cp437.h"
 #include "tallystats/figure_text.h"
 #include "tallystats/formats.h"
 #include "textio/extended.h"
@@ -464,7 +465,7 @@ void appendHead(std::string& out, const BoardFigures& figures, std::string_view 
   if (figures.updated) facts += "Statistics file written " + timeElement(*figures.updated);
   if (figures.saveMode) {
     facts += (facts.empty() ? "" : " \u00B7 ") + std::string("Save mode ") +
-             escapeHtml(utf8FromCp437(*figures.saveMode));
+             escapeHtml(platform::utf8FromCp437(*figures.saveMode));
   }
   if (!facts.empty()) out += "<p>" + facts + "</p>\n";
   if (!figures.note.empty())

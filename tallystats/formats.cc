@@ -49,12 +49,13 @@ std::string jsonOrNull(const std::string& value) { return value.empty() ? "null"
 
 std::string writeJson(const BoardFigures& figures) {
   std::string out = "{\n  \"schema_version\": 1,\n";
-  out += "  \"board\": " + (figures.title ? jsonString(utf8FromCp437(*figures.title)) : "null") +
-         ",\n";
+  out += "  \"board\": " +
+         (figures.title ? jsonString(platform::utf8FromCp437(*figures.title)) : "null") + ",\n";
   out += "  \"statistics_file_updated\": " +
          (figures.updated ? jsonString(isoUtcText(*figures.updated)) : "null") + ",\n";
   out += "  \"save_mode\": " +
-         (figures.saveMode ? jsonString(utf8FromCp437(*figures.saveMode)) : "null") + ",\n";
+         (figures.saveMode ? jsonString(platform::utf8FromCp437(*figures.saveMode)) : "null") +
+         ",\n";
   out += std::string("  \"month_shown\": ") + (figures.monthShown ? "true" : "false") + ",\n";
   out += std::string("  \"year_to_date_shown\": ") + (figures.yearToDateShown ? "true" : "false") +
          ",\n";
@@ -139,7 +140,7 @@ std::string padded(std::string text, std::size_t width, bool right) {
 
 std::string writeTable(const BoardFigures& figures) {
   std::string out;
-  if (figures.title) out += "Board: " + utf8FromCp437(*figures.title) + "\n";
+  if (figures.title) out += "Board: " + platform::utf8FromCp437(*figures.title) + "\n";
   if (!figures.note.empty()) out += "Not shown: " + figures.note + "\n";
   if (!out.empty()) out += "\n";
   constexpr std::size_t kKeyWidth = 32, kFigureWidth = 14;
@@ -158,12 +159,6 @@ std::string writeTable(const BoardFigures& figures) {
 }
 
 }  // namespace
-
-std::string utf8FromCp437(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) out += platform::cp437Glyph(static_cast<unsigned char>(c));
-  return out;
-}
 
 std::string escapedLabelValue(std::string_view utf8) {
   std::string out;

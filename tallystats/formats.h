@@ -35,7 +35,4 @@ std::string isoUtcText(std::int64_t unixSeconds);
 // A label value as the exposition format writes it: \ " and line feed escaped.
 std::string escapedLabelValue(std::string_view utf8);
 
-// The UTF-8 form of code page 437 text as the PC screen shows it.
-std::string utf8FromCp437(std::string_view cp437);
-
 }  // namespace tallystats

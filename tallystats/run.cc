@@ -1,6 +1,7 @@
 #include "tallystats/run.h"
 
 #include "platform/command_line.h"
+#include "platform/cp437.h"
 #include "platform/echoed_text.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -48,7 +49,8 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
   } catch (const Rejection& rejection) {
     return failed(rejectionText(rejection));
   }
-  std::string board = options.board.value_or(figures.title ? utf8FromCp437(*figures.title) : "");
+  std::string board =
+      options.board.value_or(figures.title ? platform::utf8FromCp437(*figures.title) : "");
   std::string text = formatFigures(figures, options.format, board);
   if (!options.output) return {0, std::move(text), ""};
   try {

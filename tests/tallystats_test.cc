@@ -297,6 +297,76 @@ TEST(StatsFileAlone, GivesTheCopyOnlyWhereADSaveWroteMonths) {
             std::string::npos);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& pattern) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(pattern); at != std::string::npos;
+       at = text.find(pattern, at + 1))
+    ++n;
+  return n;
+}
+
+// The page's name is the configuration's title in UTF-8, or --board, escaped
+// in the head and the title alike; a figure that is absent has no bar and a
+// dash in its table, and the note says why.
+TEST(ChartPage, NamesTheBoardAndDrawsOnlyTheFiguresThereAre) {
+  struct Case {
+    const char* name;
+    std::string stats;
+    std::vector<std::string_view> arguments;
+    std::string title;  // as the page writes it
+    std::size_t monthBars, yearBars;
+  };
+  // Bars in the charts: 24 hours, 7 weekdays, 6 speeds, 2 graphics modes, 2
+  // kinds of connection, 3 log-on failures, 4 log-offs and 6 activities.
+  const std::size_t bars = 24 + 7 + 6 + 2 + 2 + 3 + 4 + 6;
+  const Case cases[] = {
+      {"Board",
+       statsFile({{kDroppedSlot, {5, 10}}}),
+       {"--format=html"},
+       "Caf\u00e9 &lt;b&gt; &amp; &quot;Co&quot;",
+       bars,
+       bars},
+      {"Named",
+       statsFile({{kDroppedSlot, {5, 10}}}),
+       {"--format=html", "--board", "Quay & <i>"},
+       "Quay &amp; &lt;i&gt;",
+       bars,
+       bars},
+      {"FileAlone",
+       statsFile({{kDroppedSlot, {0, 15}}}),
+       {"--format=html", "--stats", "STATS.DAT"},
+       "A board's figures",
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.write("STATCFG.ZOV", config("Caf\x82 <b> & \"Co\"", "D"));
+    dir.write("STATS.DAT", c.stats);
+    dir.write("ACTIVITY.LOG", "");
+    tallystats::RunResult result = runIn(c.arguments);
+    ASSERT_EQ(result.status, 0) << c.name << ": " << result.errors;
+    const std::string& page = result.output;
+    EXPECT_NE(page.find("<title>" + c.title + "</title>"), std::string::npos) << c.name;
+    EXPECT_NE(page.find("<h1>" + c.title + "</h1>"), std::string::npos) << c.name;
+    EXPECT_EQ(occurrences(page, "<rect class=\"bar month\""), c.monthBars) << c.name;
+    EXPECT_EQ(occurrences(page, "<rect class=\"bar year\""), c.yearBars) << c.name;
+    EXPECT_EQ(occurrences(page, "<rect class=\"track\""), c.monthBars + c.yearBars) << c.name;
+    const bool absent = c.monthBars == 0;
+    EXPECT_EQ(page.find("<p class=\"note\">Not shown: ") != std::string::npos, absent) << c.name;
+    EXPECT_EQ(occurrences(page, "<td data-period=\"month\">\u2013</td>"), absent ? bars : 0)
+        << c.name;
+    // Slot 11's row: its figures in the table, the share of the log-offs.
+    if (!absent) {
+      EXPECT_NE(page.find("<tr data-slot=\"11\"><th scope=\"row\">Dropped</th><td "
+                          "data-period=\"month\">5</td><td>100.0%</td><td "
+                          "data-period=\"year_to_date\">15</td><td>100.0%</td></tr>"),
+                std::string::npos)
+          << c.name;
+    }
+  }
+}
+
 TEST(MetricsBoardLabel, EscapesBackslashQuoteAndLineFeed) {
   EXPECT_EQ(tallystats::escapedLabelValue("A\"B\\C\nD"), "A\\\"B\\\\C\\nD");
   EXPECT_EQ(tallystats::isoUtcText(0), "1970-01-01T00:00:00Z");
