@@ -471,14 +471,16 @@ void appendHead(std::string& out, const BoardFigures& figures, std::string_view 
   if (!figures.note.empty())
     out += "<p class=\"note\">Not shown: " + escapeHtml(figures.note) + "</p>\n";
   std::vector<std::optional<float>> calls = shownValues(figures, board::kCallsSlot);
+  // The blanks between the pieces are for text browsers, which ignore the
+  // style.
   out += "<div class=\"totals\">";
-  out +=
-      "<div class=\"total\"><b>" + valueText(calls[0]) + "</b><span>calls this month</span></div>";
+  out += "<div class=\"total\"><b>" + valueText(calls[0]) +
+         "</b> <span>calls this month</span></div> ";
   out += "<div class=\"total\"><b>" + valueText(calls[1]) +
-         "</b><span>calls this year to date</span></div>";
+         "</b> <span>calls this year to date</span></div>";
   out += "</div>\n";
   out +=
-      "<p class=\"legend\" aria-hidden=\"true\"><span class=\"month\">Month</span>"
+      "<p class=\"legend\" aria-hidden=\"true\"><span class=\"month\">Month</span> "
       "<span class=\"year\">Year to date</span></p>\n</header>\n";
 }
 

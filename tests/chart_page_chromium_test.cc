@@ -3,7 +3,8 @@
 // board, full-page screenshots at 1280 and 390 px wide kept in the build
 // directory, a browser log without errors or blocked loads, every bar's
 // rendered length against its figure's share, and every chart's table
-// against `tallystats --format=json`. The browser runs in a network
+// against `tallystats --format=json`; and a text browser's view of the
+// tables. The browser runs in a network
 // namespace of its own, with only a loopback for chromedriver, where the
 // machine allows one.
 #include <gtest/gtest.h>
@@ -102,6 +103,19 @@ INSTANTIATE_TEST_SUITE_P(Boards, ChartPageInChromium,
                          [](const testing::TestParamInfo<PageBoard>& info) {
                            return std::string(info.param.name);
                          });
+
+// A text browser, which knows no SVG and no style, shows every chart's table
+// with each row on one line.
+TEST(ChartPageInTextBrowser, ShowsEveryTableRowOnALine) {
+  if (testing_support::kNoShell) GTEST_SKIP() << testing_support::kNoShell;
+  if (!have("w3m") || !have("python3"))
+    GTEST_SKIP() << "needs w3m (Debian package w3m) and python3";
+  ScratchDirectory dir;
+  writeBoard(dir, {"example", "", ""});
+  auto check =
+      testing_support::runApart(dir.path(), "timeout 120 python3 " + kDriver + " text page.html");
+  EXPECT_EQ(check.status, 0) << check.err << check.out;
+}
 
 // The check above sees a load from elsewhere: the policy blocks it and the
 // browser's log reports it.

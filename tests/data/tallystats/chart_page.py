@@ -9,6 +9,9 @@ the first difference.
       blocked load in the browser's log; every bar's length against its
       track is its figure's share over the chart's largest share, within a
       pixel; every chart has its title, and its table the JSON's figures
+  chart_page.py text PAGE
+      w3m's dump of the page holds every chart's table, each row's heading
+      and cells on one line in order
   chart_page.py blocked PAGE OUTDIR
       the same page with an image from elsewhere added: the browser's log
       must report the blocked load (the check above would see it)
@@ -17,6 +20,8 @@ chromedriver runs on a free port of 127.0.0.1, started and stopped by its
 PID; every call has a time limit.
 """
 import base64
+import html.parser
+import re
 import json
 import os
 import shutil
@@ -265,9 +270,60 @@ def blocked(page, outdir):
         fail("the blocked load is not in the browser's log: %r" % entries)
 
 
+class Tables(html.parser.HTMLParser):
+    """The captions and the body rows (each a list of cell texts) of the
+    page's tables."""
+
+    def __init__(self):
+        super().__init__()
+        self.captions, self.rows, self.cell = [], [], None
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr":
+            self.row = []
+        elif tag in ("th", "td", "caption"):
+            self.cell = ""
+
+    def handle_endtag(self, tag):
+        if tag in ("th", "td"):
+            self.row.append(self.cell)
+        elif tag == "caption":
+            self.captions.append(self.cell)
+        elif tag == "tr" and self.row and not any(c in ("Month", "Share") for c in self.row):
+            self.rows.append(self.row)
+        if tag in ("th", "td", "caption"):
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell += data
+
+
+def text(page):
+    with open(page, encoding="utf-8") as f:
+        tables = Tables()
+        tables.feed(f.read())
+    dump = subprocess.run(["w3m", "-dump", "-cols", "200", "-T", "text/html", "-O", "UTF-8",
+                           page], capture_output=True, timeout=CALL_LIMIT, check=True,
+                          env=dict(os.environ, LANG="C.UTF-8")).stdout.decode("utf-8")
+    lines = dump.splitlines()
+    if not tables.rows:
+        fail("the page has no table rows")
+    for caption in tables.captions:
+        if caption not in lines and caption not in [line.strip() for line in lines]:
+            fail("w3m shows no caption %r" % caption)
+    for row in tables.rows:
+        words = [w for cell in row for w in cell.split()]
+        pattern = re.compile(r"(^|\s)" + r"\s+".join(re.escape(w) for w in words) + r"(\s|$)")
+        if not any(pattern.search(line) for line in lines):
+            fail("w3m shows no line %r" % " ".join(words))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "check":
         check(*sys.argv[2:])
+    elif sys.argv[1] == "text":
+        text(*sys.argv[2:])
     elif sys.argv[1] == "blocked":
         blocked(*sys.argv[2:])
     else:
