@@ -328,9 +328,11 @@ void appendColumns(std::string& out, const Chart& chart, const Shares& shares) {
   const long long groups = static_cast<long long>(chart.rows.size());
   const long long seriesCount = static_cast<long long>(chart.series.size());
   const long long groupWidth = 100000 / groups;
-  // The bars take 72% of a group, the rest is the space between groups.
-  const long long barWidth = groupWidth * 72 / 100 / seriesCount;
-  const long long margin = (groupWidth - barWidth * seriesCount) / 2;
+  // The bars take 70% of a group, with a narrow gap between a group's bars;
+  // the rest is the space between groups.
+  const long long barWidth = groupWidth * 70 / 100 / seriesCount;
+  const long long gap = groupWidth * 4 / 100;
+  const long long margin = (groupWidth - barWidth * seriesCount - gap * (seriesCount - 1)) / 2;
   const int base = kPlotTop + kPlotHeight;
   out += "<svg class=\"columns\" width=\"100%\" height=\"" + std::to_string(kColumnsHeight) +
          "\" role=\"img\" aria-labelledby=\"" + chart.id + "-title\">\n<title id=\"" + chart.id +
@@ -341,7 +343,7 @@ void appendColumns(std::string& out, const Chart& chart, const Shares& shares) {
     for (std::size_t s = 0; s < chart.series.size(); ++s) {
       if (!row.values[s]) continue;
       const std::optional<Extended>& share = shares.of[r][s];
-      const std::string x = percent(start + margin + barWidth * static_cast<long long>(s));
+      const std::string x = percent(start + margin + (barWidth + gap) * static_cast<long long>(s));
       const std::string width = percent(barWidth);
       const long long length = barLength(shares, share, kPlotHeight * 100);
       out += "<rect class=\"track\" x=\"" + x + "\" width=\"" + width + "\" y=\"" +
@@ -407,7 +409,11 @@ constexpr std::string_view kPolicy = "default-src 'none'; style-src 'unsafe-inli
 // readers (blue against orange); the numbers stand in the tables as well.
 constexpr std::string_view kStyle =
     ":root{--month:#2f6fde;--year:#e8893a;--track:#eef1f6;--ink:#1d2330;--muted:#5b6476;"
-    "--card:#ffffff;--page:#f2f4f8;--rule:#e3e7ee}\n"
+    "--card:#ffffff;--page:#f2f4f8;--rule:#e3e7ee;--month-ink:#1f55b5;--year-ink:#a8561a;"
+    "--note:#8a4b00}\n"
+    "@media (prefers-color-scheme:dark){:root{--month:#5b8def;--year:#f0a35e;--track:#273042;"
+    "--ink:#e6e9ef;--muted:#9aa3b5;--card:#1a2030;--page:#10141c;--rule:#2c3446;"
+    "--month-ink:#93b3f7;--year-ink:#f4b883;--note:#f0b060}}\n"
     "*{box-sizing:border-box}\n"
     "body{margin:0;background:var(--page);color:var(--ink);"
     "font:15px/1.45 system-ui,-apple-system,\"Segoe UI\",Roboto,\"DejaVu Sans\",sans-serif}\n"
@@ -415,7 +421,7 @@ constexpr std::string_view kStyle =
     "header{padding-top:28px;padding-bottom:12px}\n"
     "h1{font-size:30px;line-height:1.2;margin:0 0 6px;overflow-wrap:anywhere}\n"
     "header p{margin:4px 0;color:var(--muted)}\n"
-    "header .note{color:#8a4b00}\n"
+    "header .note{color:var(--note)}\n"
     ".totals{display:flex;flex-wrap:wrap;gap:12px;margin:14px 0 6px}\n"
     ".total{background:var(--card);border-radius:10px;padding:10px 16px;min-width:150px;"
     "box-shadow:0 0 0 1px rgba(20,30,60,.07)}\n"
@@ -435,7 +441,7 @@ constexpr std::string_view kStyle =
     ".track{fill:var(--track)}.bar.month{fill:var(--month)}.bar.year{fill:var(--year)}\n"
     "text{font-size:13px;fill:var(--ink)}\n"
     "text.value{font-size:11px;font-variant-numeric:tabular-nums}\n"
-    "text.value.month{fill:#1f55b5}text.value.year{fill:#a8561a}\n"
+    "text.value.month{fill:var(--month-ink)}text.value.year{fill:var(--year-ink)}\n"
     "text.axis{font-size:11px;fill:var(--muted)}\n"
     "details{margin-top:10px;font-size:13px}\n"
     "summary{cursor:pointer;color:var(--muted)}\n"
@@ -490,6 +496,7 @@ std::string writeChartPage(const BoardFigures& figures, std::string_view board) 
   const std::string title = board.empty() ? "A board's figures" : std::string(board);
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"color-scheme\" content=\"light dark\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
       std::string(kPolicy) +
       "\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" +
