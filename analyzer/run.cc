@@ -6,6 +6,7 @@
 #include "analyzer/stat_table.h"
 #include "analyzer/step_labels.h"
 #include "analyzer/summary_page.h"
+#include "board/history.h"
 #include "board/names.h"
 #include "platform/board_lock.h"
 #include "platform/failure.h"
@@ -24,8 +25,10 @@ namespace {
 // another run shows on the status line; the scan's text comes back after it.
 platform::BoardLock lockTheBoard(platform::Host& host, ProgressDisplay& display,
                                  const textio::Config& config) {
+  // The history is a target too: a root run may write it (board/history.h).
+  const std::string historyPath = board::historyPathOf(config.statsPath);
   platform::refuseRootRunLedByOthers(host.calls, board::kConfigFileName,
-                                     {config.statsPath, config.bulletinPath});
+                                     {config.statsPath, config.bulletinPath, historyPath});
   bool waited = false;
   platform::BoardLock lock =
       platform::lockBoard(host.calls, config.statsPath, host.boardLockWait, [&](bool waiting) {

@@ -56,6 +56,12 @@ class OutputFile {
 // Opens an existing regular file for reading.
 std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath);
 
+// The same for a file that may not be there: nothing where the file does not
+// exist, nor its directory. On POSIX a directory that can be entered but not
+// listed hides names in another case, as it would from DOS: there only the
+// name as written is found.
+std::unique_ptr<InputFile> openInputFileIfPresent(SystemCalls& calls, std::string_view dosPath);
+
 // What a save may do with the temporaries that killed runs left beside its
 // target. Only a run that holds the board lock may remove them: without it, a
 // live run may own them.

@@ -361,6 +361,23 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
                                          static_cast<std::int64_t>(info.st_mtime));
 }
 
+std::unique_ptr<InputFile> openInputFileIfPresent(SystemCalls& calls, std::string_view dosPath) {
+  try {
+    return openInputFile(calls, dosPath);
+  } catch (const Failure& failure) {
+    if (failure.message == ErrorMessage::FileNotFound ||
+        failure.message == ErrorMessage::PathNotFound)
+      return nullptr;
+    if (failure.message != ErrorMessage::PathFileAccessError) throw;
+    std::string asWritten(hasDosDrive(dosPath) ? dosPath.substr(2) : dosPath);
+    for (char& c : asWritten)
+      if (c == '\\') c = '/';
+    struct stat info;
+    if (calls.lstat(asWritten.c_str(), &info) != 0 && errno == ENOENT) return nullptr;
+    throw;
+  }
+}
+
 std::unique_ptr<OutputFile> createOutputFile(SystemCalls& calls, std::string_view dosPath,
                                              Leftovers leftovers) {
   return createHostOutputFile(calls, resolveDosPath(calls, dosPath), leftovers);

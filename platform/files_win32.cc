@@ -301,6 +301,17 @@ std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view do
                                          unixSecondsOf(facts.lastWriteTime));
 }
 
+std::unique_ptr<InputFile> openInputFileIfPresent(SystemCalls& calls, std::string_view dosPath) {
+  try {
+    return openInputFile(calls, dosPath);
+  } catch (const Failure& failure) {
+    if (failure.message == ErrorMessage::FileNotFound ||
+        failure.message == ErrorMessage::PathNotFound)
+      return nullptr;
+    throw;
+  }
+}
+
 namespace {
 
 std::unique_ptr<OutputFile> createOutputFileAt(SystemCalls& calls, const std::wstring& target,

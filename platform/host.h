@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 #include "platform/board_lock.h"
 #include "platform/console.h"
 #include "platform/system_calls.h"
 #include "platform/system_date.h"
+#include "platform/viewer_host.h"
 
 namespace platform {
 
@@ -22,6 +24,11 @@ struct Host {
   std::function<void()> waitForKey;
   // How long a run waits for another run that holds the board lock.
   std::chrono::milliseconds boardLockWait = kBoardLockWait;
+  // The local clock, for the time a run's history rows carry.
+  std::function<LocalTime()> now = localTime;
+  // A warning that does not stop the run, for standard error (one line, with
+  // its line end).
+  std::function<void(std::string_view)> warn = writeStandardError;
 };
 
 }  // namespace platform

@@ -10,8 +10,20 @@ struct CalendarDate {
   int day;    // 1 to 31
 };
 
+// A moment of the local clock, with the zone's offset from UTC at it.
+struct LocalTime {
+  CalendarDate date;
+  int hour;              // 0 to 23
+  int minute;            // 0 to 59
+  int second;            // 0 to 60
+  int utcOffsetMinutes;  // east of UTC positive
+};
+
 // Today's local date, read anew on every call.
 CalendarDate localDate();
+
+// The local clock now, read anew on every call.
+LocalTime localTime();
 
 // The local date at a time given in seconds since 1970-01-01 UTC.
 CalendarDate localDateAt(std::int64_t unixSeconds);

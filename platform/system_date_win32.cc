@@ -10,6 +10,30 @@ CalendarDate localDate() {
   return CalendarDate{now.wYear, now.wMonth, now.wDay};
 }
 
+// The offset is what the zone's rules make of this moment: local minus UTC.
+LocalTime localTime() {
+  FILETIME utcNow;
+  ::GetSystemTimeAsFileTime(&utcNow);
+  SYSTEMTIME universal, local;
+  FILETIME localNow;
+  if (!::FileTimeToSystemTime(&utcNow, &universal) ||
+      !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local) ||
+      !::SystemTimeToFileTime(&local, &localNow)) {
+    ::GetLocalTime(&local);
+    return LocalTime{CalendarDate{local.wYear, local.wMonth, local.wDay}, local.wHour,
+                     local.wMinute, local.wSecond, 0};
+  }
+  auto steps = [](const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+  };
+  std::int64_t offsetSeconds = (steps(localNow) - steps(utcNow)) / 10'000'000;
+  // The clock's steps fall between the two readings; the offset is whole minutes.
+  int offsetMinutes = static_cast<int>((offsetSeconds + (offsetSeconds < 0 ? -30 : 30)) / 60);
+  return LocalTime{CalendarDate{local.wYear, local.wMonth, local.wDay}, local.wHour, local.wMinute,
+                   local.wSecond, offsetMinutes};
+}
+
 // The zone's rules for that time, as Windows keeps them (daylight saving of
 // that date, not of today).
 CalendarDate localDateAt(std::int64_t unixSeconds) {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "board/figure_text.h"
 #include "board/slots.h"
 #include "platform/cp437.h"
-#include "tallystats/figure_text.h"
 #include "tallystats/formats.h"
 #include "textio/extended.h"
 #include "textio/html_text.h"
@@ -258,7 +258,7 @@ std::string shareText(const Chart& chart, const std::optional<Extended>& share) 
 }
 
 std::string valueText(const std::optional<float>& value) {
-  return value ? figureText(*value) : "\u2013";
+  return value ? board::figureText(*value) : "\u2013";
 }
 
 // --- SVG ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "analyzer/progress_display.h"
 #include "analyzer/scanner.h"
+#include "board/history_file.h"
 #include "board/names.h"
 #include "platform/failure.h"
 #include "platform/screen.h"
@@ -14,18 +15,6 @@ namespace {
 
 [[noreturn]] void reject(std::string_view file, int line, const platform::Failure& failure) {
   throw Rejection{std::string(file), line, std::string(platform::messageText(failure.message))};
-}
-
-// A run that holds the board past the wait is "Permission denied", as it
-// is for a run.
-platform::BoardLock lockForReading(platform::SystemCalls& calls, std::string_view statsPath,
-                                   const LockWait& wait) {
-  try {
-    return platform::lockBoard(calls, statsPath, wait.limit, wait.display,
-                               platform::LockFileUse::ExistingOnly);
-  } catch (const platform::Failure& failure) {
-    reject(statsPath, 0, failure);
-  }
 }
 
 struct LoadedFile {
@@ -101,7 +90,54 @@ void scanLog(platform::SystemCalls& calls, std::string_view logPath, board::Stat
   }
 }
 
+// The history beside the statistics file, read under the same lock.
+std::optional<board::HistoryFile> historyOf(platform::SystemCalls& calls,
+                                            std::string_view statsPath, std::string& warning) {
+  try {
+    return board::findHistory(calls, statsPath, warning);
+  } catch (const platform::Failure& failure) {
+    reject(board::historyPathOf(statsPath), 0, failure);
+  }
+}
+
+// The shown figures of a board that keeps a history, from its last run row.
+// False where it keeps none, or no run has been recorded yet.
+bool giveHistory(BoardFigures& figures, platform::SystemCalls& calls, std::string_view statsPath) {
+  std::optional<board::HistoryFile> found = historyOf(calls, statsPath, figures.warning);
+  if (!found) return false;
+  figures.historyKept = true;
+  for (const board::HistoryRow& row : found->history.rows) {
+    if (row.event == board::kRunEvent) figures.lastRun = row;
+    if (row.event == board::kMonthClosedEvent) figures.lastMonthClosed = row;
+    if (row.event == board::kYearClosedEvent) figures.lastYearClosed = row;
+  }
+  if (!figures.lastRun) return false;
+  figures.shown = figures.lastRun->figures;
+  figures.monthShown = figures.yearToDateShown = true;
+  return true;
+}
+
 }  // namespace
+
+// A run that holds the board past the wait is "Permission denied", as it
+// is for a run.
+platform::BoardLock lockForReading(platform::SystemCalls& calls, std::string_view statsPath,
+                                   const LockWait& wait) {
+  try {
+    return platform::lockBoard(calls, statsPath, wait.limit, wait.display,
+                               platform::LockFileUse::ExistingOnly);
+  } catch (const platform::Failure& failure) {
+    reject(statsPath, 0, failure);
+  }
+}
+
+std::string boardStatsPath(platform::SystemCalls& calls) {
+  try {
+    return textio::readConfig(calls, board::kConfigFileName).statsPath;
+  } catch (const platform::Failure& failure) {
+    reject(board::kConfigFileName, 0, failure);
+  }
+}
 
 BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today,
                               const LockWait& wait) {
@@ -120,6 +156,7 @@ BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDa
   figures.title = config.titleText;
   figures.saveMode = config.saveMode;
   figures.updated = loaded.updated;
+  if (giveHistory(figures, calls, config.statsPath)) return figures;
   const bool rolled = rolledOverToday(loaded, today);
 
   if (config.saveMode == "D") {
@@ -150,6 +187,7 @@ BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view
   BoardFigures figures;
   figures.stored = loaded.table;
   figures.updated = loaded.updated;
+  if (giveHistory(figures, calls, statsPath)) return figures;
   bool monthsSaved = false;
   for (int slot = 1; slot <= board::kSlotCount; ++slot)
     monthsSaved = monthsSaved || loaded.table.monthCount[slot] != 0;

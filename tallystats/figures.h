@@ -11,6 +11,8 @@
 //   the log (not with "D"); on 1 January the year to date shown is gone too.
 // With the statistics file alone, the copy follows only where a "D" save
 // wrote month counts (any of them not 0), since no other save writes them.
+// Where the board keeps a history (board/history.h), none of that is
+// guessed: the shown figures are its last committed "run" row's, on any day.
 //
 // The files are read under the board lock where a run could be waited for:
 // only when the lock file is there and opens for writing, never making it
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/history.h"
 #include "board/stat_table.h"
 #include "platform/board_lock.h"
 #include "platform/system_calls.h"
@@ -40,6 +43,13 @@ struct BoardFigures {
   std::optional<std::string> title;     // configuration field 1, code page 437
   std::optional<std::string> saveMode;  // configuration field 6
   std::optional<std::int64_t> updated;  // the statistics file's modification time
+  // From the history, where the board keeps one: its last committed rows of
+  // each event.
+  bool historyKept = false;
+  std::optional<board::HistoryRow> lastRun;
+  std::optional<board::HistoryRow> lastMonthClosed;
+  std::optional<board::HistoryRow> lastYearClosed;
+  std::string warning;  // a file that has the history's name and is not one
 };
 
 // How long to wait for a run that holds the board, and what to show then.
@@ -54,6 +64,14 @@ struct Rejection {
   int line = 0;  // 0 where the failure is not at a line (a file that cannot be opened)
   std::string reason;
 };
+
+// The board lock as a reader takes it: only where the lock file is there.
+// Raises Rejection.
+platform::BoardLock lockForReading(platform::SystemCalls& calls, std::string_view statsPath,
+                                   const LockWait& wait);
+
+// Configuration field 4 of STATCFG.ZOV in the current directory. Raises Rejection.
+std::string boardStatsPath(platform::SystemCalls& calls);
 
 // The board of STATCFG.ZOV in the current directory. Raises Rejection.
 BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today,

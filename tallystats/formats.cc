@@ -3,15 +3,16 @@
 #include <array>
 #include <cstdio>
 
+#include "board/figure_text.h"
 #include "board/slots.h"
 #include "platform/cp437.h"
 #include "tallystats/chart_page.h"
-#include "tallystats/figure_text.h"
 
 namespace tallystats {
 
 namespace {
 
+using board::figureText;
 using board::kSlotCount;
 using board::kSlotKeys;
 
@@ -112,6 +113,45 @@ void writeFamilyHead(std::string& out, const MetricFamily& family) {
   out += "# TYPE " + std::string(family.name) + " gauge\n";
 }
 
+constexpr MetricFamily kLastCompleteRunFamily{
+    "logtally_last_complete_run_timestamp_seconds",
+    "When the board's last complete run ended, in seconds since 1970-01-01 UTC, "
+    "from its history."};
+constexpr MetricFamily kClosedMonthFamily{
+    "logtally_closed_month",
+    "A statistics slot's final count for the board's last closed month, from its history."};
+constexpr MetricFamily kClosedYearFamily{
+    "logtally_closed_year",
+    "A statistics slot's total for the board's last closed year, from its history."};
+
+void writeClosedFamily(std::string& out, const MetricFamily& family,
+                       const std::optional<board::HistoryRow>& row, bool year,
+                       const std::string& boardLabel) {
+  writeFamilyHead(out, family);
+  if (!row) return;
+  const std::string closed = "closed=\"" + escapedLabelValue(row->closed) + "\"";
+  for (int slot = 1; slot <= kSlotCount; ++slot) {
+    float figure = year ? row->figures.yearToDateCount[slot] : row->figures.monthCount[slot];
+    out += std::string(family.name) + "{slot=\"" + std::to_string(slot) + "\",key=\"" +
+           std::string(kSlotKeys[slot]) + "\"," + boardLabel + "," + closed + "} " +
+           figureText(figure) + "\n";
+  }
+}
+
+// A board's history gives the time of its last complete run and the closing
+// figures of its last closed month and year.
+void writeHistoryFamilies(std::string& out, const BoardFigures& figures,
+                          const std::string& boardLabel) {
+  writeFamilyHead(out, kLastCompleteRunFamily);
+  if (figures.lastRun) {
+    if (std::optional<std::int64_t> seconds = board::unixSecondsOf(figures.lastRun->time))
+      out += std::string(kLastCompleteRunFamily.name) + "{" + boardLabel + "} " +
+             std::to_string(*seconds) + "\n";
+  }
+  writeClosedFamily(out, kClosedMonthFamily, figures.lastMonthClosed, false, boardLabel);
+  writeClosedFamily(out, kClosedYearFamily, figures.lastYearClosed, true, boardLabel);
+}
+
 std::string writePrometheus(const BoardFigures& figures, std::string_view board) {
   const std::string boardLabel = "board=\"" + escapedLabelValue(board) + "\"";
   std::string out;
@@ -129,6 +169,7 @@ std::string writePrometheus(const BoardFigures& figures, std::string_view board)
     out += std::string(kUpdatedFamily.name) + "{" + boardLabel + "} " +
            std::to_string(*figures.updated) + "\n";
   }
+  if (figures.historyKept) writeHistoryFamilies(out, figures, boardLabel);
   return out;
 }
 

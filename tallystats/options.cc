@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "tallystats/history.h"
+
 namespace tallystats {
 
 namespace {
@@ -46,6 +48,19 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       options.help = true;
     } else if (name == "--version" && !value) {
       options.version = true;
+    } else if ((name == "--history" || name == "--calls-per-day" || name == "--start-history") &&
+               !value) {
+      bool& flag = name == "--history"         ? options.history
+                   : name == "--calls-per-day" ? options.callsPerDay
+                                               : options.startHistory;
+      flag = true;
+    } else if (name == "--since") {
+      if (!takeValue()) return refuse("--since needs a date");
+      if (options.since) return refuse("--since may be given once");
+      options.since = parseDateOption(*value);
+      if (!options.since)
+        return refuse("--since needs a date as 2026-12-01 or 12-01-2026, not '" +
+                      std::string(*value) + "'");
     } else if (name == "--format") {
       if (!takeValue()) return refuse("--format needs " + formatNames());
       bool known = false;
@@ -69,6 +84,15 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     }
   }
   if (options.help || options.version) return {options, ""};
+  if (int(options.history) + int(options.callsPerDay) + int(options.startHistory) > 1)
+    return refuse("--history, --calls-per-day and --start-history go one at a time");
+  if ((options.history || options.callsPerDay) &&
+      (options.format == Format::Prometheus || options.format == Format::Html))
+    return refuse("--history and --calls-per-day are table, json or csv");
+  if (options.since && !options.history && !options.callsPerDay)
+    return refuse("--since goes with --history or --calls-per-day");
+  if (options.startHistory && (options.output || options.board))
+    return refuse("--start-history writes the history alone");
   if (options.statsFile && options.format == Format::Prometheus && !options.board)
     return refuse("--format=prometheus with --stats needs --board NAME");
   return {options, ""};

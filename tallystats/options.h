@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system_date.h"
 #include "tallystats/formats.h"
 
 namespace tallystats {
@@ -13,11 +14,15 @@ namespace tallystats {
 inline constexpr std::string_view kUsage =
     "Usage: tallystats [--format=table|json|csv|prometheus|html] [--stats FILE]\n"
     "                  [--board NAME] [--output FILE]\n"
+    "       tallystats --history [--since DATE] [--format=table|json|csv] [--stats FILE]\n"
+    "       tallystats --calls-per-day [--since DATE] [--format=table|json|csv]\n"
+    "       tallystats --start-history [--stats FILE]\n"
     "Prints a board's statistics for programs: each of the 70 slots with its\n"
     "key, the month and year to date as the last bulletin showed them, and the\n"
     "counts the statistics file holds. By default the board is the one that\n"
     "STATCFG.ZOV in the current directory describes; its log is read when the\n"
-    "figures need it. Nothing on the board is written.\n"
+    "figures need it; where the board keeps a history, the figures are its last\n"
+    "run's. Nothing on the board is written but by --start-history.\n"
     "\n"
     "  --format=FORMAT   table (the default), json, csv, prometheus (the\n"
     "                    text format of node_exporter's textfile collector)\n"
@@ -29,6 +34,12 @@ inline constexpr std::string_view kUsage =
     "                    --stats for prometheus\n"
     "  --output FILE     write FILE through a temporary and a rename instead\n"
     "                    of the standard output\n"
+    "  --history         the board's history instead: its rows (csv, json) or\n"
+    "                    the closing figures month by month (table)\n"
+    "  --calls-per-day   the calls of each day that had a run, from the history\n"
+    "  --since DATE      only rows from DATE on (2026-12-01 or 12-01-2026)\n"
+    "  --start-history   create the history beside the statistics file: from\n"
+    "                    then on the board keeps one (delete it to stop)\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -43,6 +54,10 @@ struct Options {
   std::optional<std::string> statsFile;
   std::optional<std::string> board;
   std::optional<std::string> output;
+  bool history = false;
+  bool callsPerDay = false;
+  bool startHistory = false;
+  std::optional<platform::CalendarDate> since;
 };
 
 struct ParsedOptions {

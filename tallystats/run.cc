@@ -1,5 +1,6 @@
 #include "tallystats/run.h"
 
+#include "board/history_file.h"
 #include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/echoed_text.h"
@@ -7,6 +8,7 @@
 #include "platform/files.h"
 #include "tallystats/figures.h"
 #include "tallystats/formats.h"
+#include "tallystats/history.h"
 #include "tallystats/options.h"
 
 namespace tallystats {
@@ -29,6 +31,54 @@ std::string rejectionText(const Rejection& rejection) {
   return text + ": " + rejection.reason;
 }
 
+// text on the standard output, or in the --output file.
+RunResult delivered(const Options& options, platform::SystemCalls& calls, std::string text,
+                    const std::string& warnings) {
+  if (!options.output) return {0, std::move(text), warnings};
+  try {
+    std::unique_ptr<platform::OutputFile> file = platform::createOutputFile(calls, *options.output);
+    file->write(text.data(), text.size());
+    file->commit();
+  } catch (const platform::Failure& failure) {
+    return failed("cannot write " + *options.output + ": " +
+                  std::string(platform::messageText(failure.message)));
+  }
+  return {0, "", warnings};
+}
+
+// --start-history, --history and --calls-per-day. Raises Rejection.
+RunResult runWithHistory(const Options& options, platform::SystemCalls& calls,
+                         const LockWait& wait) {
+  const std::string statsPath = options.statsFile ? *options.statsFile : boardStatsPath(calls);
+  platform::BoardLock lock = lockForReading(calls, statsPath, wait);
+  const std::string path = board::historyPathOf(statsPath);
+  if (options.startHistory) {
+    bool started = false;
+    try {
+      started = board::startHistory(calls, statsPath);
+    } catch (const platform::Failure& failure) {
+      return failed("cannot create " + path + ": " +
+                    std::string(platform::messageText(failure.message)));
+    }
+    if (!started) return failed(path + " is there already: it is left as it is");
+    return {0, "tallystats: the board keeps its history in " + platform::maskControls(path) + "\n",
+            ""};
+  }
+  std::string warning;
+  std::optional<board::HistoryFile> found;
+  try {
+    found = board::findHistory(calls, statsPath, warning);
+  } catch (const platform::Failure& failure) {
+    throw Rejection{path, 0, std::string(platform::messageText(failure.message))};
+  }
+  if (!warning.empty()) return failed(warning);
+  if (!found) return failed(path + ": the board keeps no history (tallystats --start-history)");
+  std::vector<board::HistoryRow> rows = rowsSince(found->history, options.since);
+  std::string text = options.history ? formatHistory(found->history.columns, rows, options.format)
+                                     : formatCallsPerDay(callsPerDay(rows), options.format);
+  return {0, std::move(text), ""};
+}
+
 }  // namespace
 
 RunResult runTallystats(std::span<const std::string_view> args, platform::SystemCalls& calls,
@@ -42,6 +92,17 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
   if (options.help) return {0, std::string(kUsage), ""};
   if (options.version) return {0, platform::versionText("tallystats"), ""};
 
+  if (options.startHistory || options.history || options.callsPerDay) {
+    RunResult result;
+    try {
+      result = runWithHistory(options, calls, wait);
+    } catch (const Rejection& rejection) {
+      return failed(rejectionText(rejection));
+    }
+    if (result.status != 0 || options.startHistory) return result;
+    return delivered(options, calls, std::move(result.output), result.errors);
+  }
+
   BoardFigures figures;
   try {
     figures = options.statsFile ? readStatsFileFigures(calls, *options.statsFile, wait)
@@ -49,19 +110,11 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
   } catch (const Rejection& rejection) {
     return failed(rejectionText(rejection));
   }
+  std::string warnings = figures.warning.empty() ? "" : complaint(figures.warning);
   std::string board =
       options.board.value_or(figures.title ? platform::utf8FromCp437(*figures.title) : "");
   std::string text = formatFigures(figures, options.format, board);
-  if (!options.output) return {0, std::move(text), ""};
-  try {
-    std::unique_ptr<platform::OutputFile> file = platform::createOutputFile(calls, *options.output);
-    file->write(text.data(), text.size());
-    file->commit();
-  } catch (const platform::Failure& failure) {
-    return failed("cannot write " + *options.output + ": " +
-                  std::string(platform::messageText(failure.message)));
-  }
-  return {0, "", ""};
+  return delivered(options, calls, std::move(text), warnings);
 }
 
 }  // namespace tallystats

@@ -229,6 +229,10 @@ std::vector<InjectedError> errorsFor(const CallRecord& call) {
 
 bool tolerated(const CallRecord& call, InjectedError error) {
   if (call.operation == Call::Close) return true;
+  // A history that cannot be looked for is looked for under its name as
+  // written, which this board does not have either; only a lack of handles
+  // stops the run.
+  if (call.role == Role::History) return error != EMFILE;
   if (call.operation == Call::Fchown) return true;
   if (call.operation == Call::Flock) return true;
   if (call.handle == Handle::LockFile) return false;

@@ -171,4 +171,50 @@ TEST(TallystatsProcess, NodeExporterServesTwoBoards) {
   EXPECT_EQ(read.status, 0) << read.err;
 }
 
+// A board with a history run under faketime over a month end and a year
+// end, read back by the real parsers after the run on 1 January.
+TEST(TallystatsProcess, RealParsersReadTheHistoryAlike) {
+#ifdef LOGTALLY_SANITIZED
+  GTEST_SKIP() << "faketime does not mix with AddressSanitizer; the library-level tests cover "
+                  "the history";
+#endif
+  std::string missing = pythonMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  if (std::system("command -v faketime >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "faketime is not installed (Debian package faketime)";
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", testing_support::dosLines({"Harbor \"North\"", "spare", "0", "STATS.DAT",
+                                                      "BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
+  ASSERT_EQ(runApart(dir.path(), TALLYCLEAR_BINARY).status, 0);
+  ASSERT_EQ(runApart(dir.path(), tallystats("--start-history")).status, 0);
+  long calls = 0;
+  const char* when = "";
+  for (const char* day : {"2026-11-30", "2026-12-01", "2026-12-01", "2026-12-14", "2027-01-01"}) {
+    calls += 3;
+    std::string log;
+    for (int i = 0; i < 3; ++i) log += "09 ] - Mon 14400 bps Logged: 25\r\n";
+    dir.write("ACTIVITY.LOG", log);
+    when = day;
+    auto run = runApart(dir.path(), std::string("TZ=America/New_York faketime '") + day +
+                                        " 08:15:00' " + LOGTALLY_BINARY);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+  const std::string faked = std::string("TZ=America/New_York faketime '") + when + " 09:00:00' ";
+  const std::pair<const char*, const char*> outputs[] = {
+      {"--history --format=csv", "history.csv"},
+      {"--history --format=json", "history.json"},
+      {"--calls-per-day --format=csv", "days.csv"},
+      {"--calls-per-day --format=json", "days.json"},
+      {"--format=prometheus", "board.prom"}};
+  for (const auto& [arguments, file] : outputs) {
+    auto run = runApart(
+        dir.path(), faked + TALLYSTATS_BINARY + " " + arguments + " --output " + dir.pathOf(file));
+    ASSERT_EQ(run.status, 0) << arguments << ": " << run.err;
+  }
+  auto read = runApart(dir.path(), "/usr/bin/python3 '" + kReader + "' history history.csv " +
+                                       "history.json days.csv days.json " + std::to_string(calls) +
+                                       " board.prom");
+  EXPECT_EQ(read.status, 0) << read.err;
+}
+
 }  // namespace

@@ -16,16 +16,19 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analyzer/run.h"
 #include "analyzer/stat_table.h"
+#include "board/figure_text.h"
+#include "board/history.h"
 #include "board/slots.h"
-#include "tallystats/figure_text.h"
 #include "tallystats/figures.h"
 #include "tallystats/formats.h"
 #include "tallystats/run.h"
+#include "tests/support/history_runs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -61,7 +64,7 @@ TEST(FigureText, WritesTheShortestDecimalThatReadsBack) {
       {FLT_MIN, "0.000000000000000000000000000000000000011754944"},
       {FLT_TRUE_MIN, "0.000000000000000000000000000000000000000000001"},
   };
-  for (const Case& c : cases) EXPECT_EQ(tallystats::figureText(c.value), c.text) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(board::figureText(c.value), c.text) << c.text;
 }
 
 TEST(FigureText, ReadsBackAsTheSameFloatAcrossTheRange) {
@@ -70,7 +73,7 @@ TEST(FigureText, ReadsBackAsTheSameFloatAcrossTheRange) {
     std::uint32_t pattern = static_cast<std::uint32_t>(bits);
     std::memcpy(&value, &pattern, sizeof value);
     for (float signedValue : {value, -value}) {
-      std::string text = tallystats::figureText(signedValue);
+      std::string text = board::figureText(signedValue);
       ASSERT_EQ(std::strtof(text.c_str(), nullptr), signedValue == 0 ? 0.0f : signedValue) << text;
       ASSERT_EQ(text.find('e') != std::string::npos, std::fabs(signedValue) >= 1e16f) << text;
     }
@@ -365,6 +368,114 @@ TEST(ChartPage, NamesTheBoardAndDrawsOnlyTheFiguresThereAre) {
           << c.name;
     }
   }
+}
+
+// --- A board with a history ---------------------------------------------
+
+// Runs over a month end and a year end, among them runs on the 1st and on
+// 1 January; after each, tallystats asked that day gives what the bulletin
+// of the run showed, with either save rule, and no figure is absent.
+TEST(ShownFiguresWithHistory, AreTheLastRunsBulletinOnTheFirstAndOnFirstOfJanuary) {
+  const platform::CalendarDate days[] = {{2026, 11, 30}, {2026, 12, 1}, {2026, 12, 1},
+                                         {2026, 12, 31}, {2027, 1, 1},  {2027, 1, 1}};
+  for (const char* saveMode : {"D", "M"}) {
+    SCOPED_TRACE(saveMode);
+    ScratchDirectory dir;
+    dir.write("STATCFG.ZOV", config("Harbor", saveMode));
+    dir.write("STATS.DAT", statsFile({}));
+    ASSERT_EQ(runIn({"--start-history"}).status, 0);
+    ASSERT_EQ(dir.read("STATS.CSV"), board::historyHeader());
+    long calls = 0;
+    for (platform::CalendarDate day : days) {
+      SCOPED_TRACE(textio::dateText(day));
+      calls += 1;  // the log holds one call more each run
+      dir.write("ACTIVITY.LOG", testing_support::callLines(calls));
+      TestHost test(day);
+      ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+      testing_support::Pair bulletin = testing_support::bulletinCalls(dir.read("BULLETIN.BBS"));
+      // Asked on the day of the run, and on the next: no file's time counts.
+      for (platform::CalendarDate asked : {day, platform::CalendarDate{2027, 1, 2}}) {
+        tallystats::BoardFigures figures =
+            tallystats::readBoardFigures(platform::hostSystemCalls(), asked);
+        ASSERT_TRUE(figures.monthShown && figures.yearToDateShown) << figures.note;
+        EXPECT_EQ(figures.note, "");
+        for (int slot : {3, board::kCallsSlot, 29}) {
+          EXPECT_EQ(figures.shown.monthCount[slot], bulletin.month) << slot;
+          EXPECT_EQ(figures.shown.yearToDateCount[slot], bulletin.yearToDate) << slot;
+        }
+      }
+    }
+  }
+}
+
+TEST(HistoryFile, AFileThatIsNotOneIsLeftAloneWithOneWarning) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
+  dir.write("ACTIVITY.LOG", kLog);
+  const std::string sysops = "calls,notes\r\n3,mine\r\n";
+  dir.write("stats.csv", sysops);  // found whatever its case
+  TestHost test({2026, 3, 5});
+  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(test.warnings.size(), 1u);
+  EXPECT_EQ(test.warnings[0],
+            "logtally: STATS.CSV does not begin as a history: it is left alone, and no history "
+            "is kept\n");
+  EXPECT_EQ(dir.read("stats.csv"), sysops);
+  // Saved as a board without a history saves: "D" on the 5th.
+  EXPECT_EQ(dir.read("STATS.DAT"), statsFile({{kDroppedSlot, {5, 10}},
+                                              {board::k2400BpsSlot, {2, 0}},
+                                              {board::kCallsSlot, {2, 0}},
+                                              {48, {1, 0}},
+                                              {49, {1, 0}}}));
+  tallystats::RunResult shown = runIn({"--format=csv"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.errors.find("does not begin as a history"), std::string::npos) << shown.errors;
+  EXPECT_EQ(runIn({"--start-history"}).status, 1);
+  EXPECT_EQ(dir.read("stats.csv"), sysops);
+  EXPECT_FALSE(dir.exists("STATS.CSV"));
+}
+
+TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  dir.write("STATS.DAT", statsFile({}));
+  ASSERT_EQ(runIn({"--start-history"}).status, 0);
+  // 2, 3 and 4 calls: November closes at 2 (with the 1 December run's 3, 5),
+  // December at 4, the year 2026 at 9.
+  const std::pair<platform::CalendarDate, long> runs[] = {
+      {{2026, 11, 30}, 2}, {{2026, 12, 1}, 3}, {{2027, 1, 4}, 4}};
+  for (const auto& [day, calls] : runs) {
+    dir.write("ACTIVITY.LOG", testing_support::callLines(calls));
+    TestHost test(day);
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  }
+  tallystats::RunResult all = runIn({"--history", "--format=csv"});
+  ASSERT_EQ(all.status, 0) << all.errors;
+  EXPECT_EQ(all.output, dir.read("STATS.CSV"));
+  tallystats::RunResult since = runIn({"--history", "--format=csv", "--since", "2026-12-01"});
+  EXPECT_EQ(since.output.find("11-30-2026"), std::string::npos);
+  EXPECT_NE(since.output.find("12-01-2026,"), std::string::npos);
+  EXPECT_EQ(runIn({"--history", "--format=csv", "--since=12-01-2026"}).output, since.output);
+
+  tallystats::RunResult table = runIn({"--history"});
+  std::istringstream lines(table.output);
+  std::string header, line;
+  std::getline(lines, header);
+  EXPECT_NE(header.find("2026-11     2026-12   year 2026"), std::string::npos) << header;
+  while (std::getline(lines, line) && line.find(" calls ") == std::string::npos) {
+  }
+  EXPECT_EQ(line.substr(line.size() - 36),
+            std::string(11, ' ') + "5" + std::string(11, ' ') + "4" + std::string(11, ' ') + "9");
+  tallystats::RunResult days = runIn({"--calls-per-day", "--format=csv"});
+  EXPECT_EQ(days.output, "date,calls\r\n2026-11-30,2\r\n2026-12-01,3\r\n2027-01-04,4\r\n");
+  for (std::vector<std::string_view> bad :
+       {std::vector<std::string_view>{"--history", "--format=prometheus"},
+        {"--calls-per-day", "--format=html"},
+        {"--since", "2026-12-01"},
+        {"--history", "--since", "2026-13-01"},
+        {"--history", "--calls-per-day"}})
+    EXPECT_EQ(runIn(bad).status, 2) << bad[0];
 }
 
 TEST(MetricsBoardLabel, EscapesBackslashQuoteAndLineFeed) {

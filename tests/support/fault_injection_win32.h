@@ -73,6 +73,11 @@ inline const char* callName(Call call) {
   return "?";
 }
 
+inline constexpr Call kAllCalls[] = {
+    Call::Create, Call::FileFacts, Call::GetAttributes, Call::SetAttributes, Call::Read,
+    Call::Write,  Call::Flush,     Call::Close,         Call::Move,          Call::Delete,
+    Call::List,   Call::FinalPath, Call::LockFile,      Call::UnlockFile,    Call::DeleteOnClose};
+
 // The error a call is made to fail with: a Win32 error code.
 using InjectedError = unsigned long;
 

@@ -80,7 +80,9 @@ inline void makeFaultBoard(const ScratchDirectory& dir) {
 // ---------------------------------------------------------------------------
 // The recording pass.
 
-enum class Role { None, Config, StatsLoad, Log, Bulletin, StatsSave };
+// History: the save step's look for a history beside the statistics file
+// (the board has none).
+enum class Role { None, Config, StatsLoad, Log, Bulletin, StatsSave, History };
 // Directory: the board directory opened to be synced; Resolving: a directory
 // listed to resolve a name (both POSIX). LockFile: the board's lock file
 // opened as it is found; Lock: every other call that makes or takes the lock.
@@ -112,6 +114,7 @@ inline Role roleOfPath(const std::string& path, bool saving) {
     return saving ? Role::StatsSave : Role::StatsLoad;
   if (name.find("ACTIVITY.LOG") != std::string::npos) return Role::Log;
   if (name.find("BULLETIN.BBS") != std::string::npos) return Role::Bulletin;
+  if (name.find("STATS.CSV") != std::string::npos) return Role::History;
   return Role::None;
 }
 
@@ -129,10 +132,11 @@ class CallRecorder {
     if (roleOfPath(path, false) == Role::Log) logSeen_ = true;
     Role role = roleOfPath(path, logSeen_ || program_ == Program::Tallyclear);
     if (role == Role::StatsLoad || role == Role::StatsSave) statsSeen_ = true;
-    // A run by root checks the paths to the configuration and the bulletin
-    // at the lock step, once it has reached the statistics file: before the
-    // log, such calls are the lock step's.
-    if ((role == Role::Config || role == Role::Bulletin) && statsSeen_ && !logSeen_)
+    // A run by root checks the paths to the configuration, the bulletin and
+    // the history at the lock step, once it has reached the statistics file:
+    // before the log, such calls are the lock step's.
+    if ((role == Role::Config || role == Role::Bulletin || role == Role::History) && statsSeen_ &&
+        !logSeen_)
       role = lastRole_;
     return note(operation, role == Role::None ? lastRole_ : role);
   }
@@ -277,6 +281,8 @@ inline int labelFor(const FaultScenario& scenario, const CallRecord& call,
         return closing ? 1120 : 1100;
       }
       return scenario.date.day == 1 ? 4190 : 4191;
+    case Role::History:
+      return 4100;
     case Role::None:
       break;
   }
@@ -310,6 +316,8 @@ inline const char* roleName(Role role) {
       return "the bulletin";
     case Role::StatsSave:
       return "the statistics file, saving";
+    case Role::History:
+      return "the history, looked for";
     case Role::None:
       break;
   }
@@ -422,8 +430,9 @@ inline void checkFaultCase(const FaultCase& c) {
     EXPECT_EQ(report.substr(0, start.size()), start);
     EXPECT_EQ(dir.read("STATS.DAT"), faultBoardStats());
   }
-  bool newBulletin = scenario.program == Program::Logtally &&
-                     (expected.completes || c.call.role == Role::StatsSave);
+  bool newBulletin =
+      scenario.program == Program::Logtally &&
+      (expected.completes || c.call.role == Role::StatsSave || c.call.role == Role::History);
   EXPECT_EQ(dir.read(kFaultBoardBulletin), newBulletin ? clean.bulletin : kOldBulletin);
   EXPECT_EQ(withoutLockFile(dir.listing()), listing) << "a temporary was left behind";
 }

@@ -124,13 +124,18 @@ struct TestHost {
   explicit TestHost(platform::CalendarDate date = {2026, 3, 5},
                     platform::SystemCalls& calls = platform::hostSystemCalls())
       : date(date),
-        host{calls, screen, [this] { return this->date; }, [] { return false; }, [] {}} {}
+        host{calls, screen, [this] { return this->date; }, [] { return false; }, [] {}} {
+    // Noon of the test's date in UTC, so that a history's time goes with its date.
+    host.now = [this] { return platform::LocalTime{this->date, 12, 0, 0, 0}; };
+    host.warn = [this](std::string_view text) { warnings.emplace_back(text); };
+  }
   TestHost(const TestHost&) = delete;
   TestHost& operator=(const TestHost&) = delete;
 
   RecordingScreen screen;
   platform::CalendarDate date;
   platform::Host host;
+  std::vector<std::string> warnings;  // what the run said on standard error
 };
 
 // Everything a shell command writes to its standard output.

@@ -5,6 +5,10 @@ for. Exits 1 with a message on the first difference.
   read_figures.py formats JSON CSV PROM [STATS.DAT]
       the three agree, the JSON has the documented schema, and the stored
       figures are the statistics file's values as float32
+  read_figures.py history HISTORY.CSV HISTORY.JSON DAYS.CSV DAYS.JSON CALLS PROM
+      the history's csv and json hold the same events and figures, the calls
+      per day agree and add up to CALLS, and the metrics show the last run
+      row's figures and the last closed month's and year's
   read_figures.py scrape URL PROM...
       the exporter at URL serves every sample of the files, as numbers
 """
@@ -133,6 +137,75 @@ def formats(json_path, csv_path, prom_path, stats_path=None):
                     fail("slot %d %s %r, the file %r" % (slot, stored, values[stored], text_value))
 
 
+def history(csv_path, json_path, days_csv_path, days_json_path, calls, prom_path):
+    with open(csv_path, encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f, strict=True))
+    with open(json_path, encoding="utf-8") as f:
+        events = json.load(f)
+    if not isinstance(events, list) or len(events) != len(rows) or not rows:
+        fail("csv has %d rows, json %r" % (len(rows), type(events)))
+    for row, event in zip(rows, events):
+        for name in ("date", "time", "event", "save_mode"):
+            if row[name] != event[name]:
+                fail("%s: csv %r, json %r" % (name, row[name], event[name]))
+        if (row["closed"] or None) != event["closed"]:
+            fail("closed: csv %r, json %r" % (row["closed"], event["closed"]))
+        if [s["slot"] for s in event["slots"]] != list(range(1, 71)):
+            fail("json slots are not 1 to 70")
+        for s in event["slots"]:
+            for figure in ("month", "year_to_date"):
+                if f32(row[s["key"] + "_" + figure]) != f32(s[figure]):
+                    fail("%s %s %s: csv %r, json %r" % (row["date"], s["key"], figure,
+                                                        row[s["key"] + "_" + figure], s[figure]))
+    with open(days_csv_path, encoding="utf-8", newline="") as f:
+        days = list(csv.DictReader(f, strict=True))
+    with open(days_json_path, encoding="utf-8") as f:
+        days_json = json.load(f)
+    if [(d["date"], f32(d["calls"])) for d in days] != \
+            [(d["date"], f32(d["calls"])) for d in days_json]:
+        fail("calls per day: csv %r, json %r" % (days, days_json))
+    for d in days:
+        time.strptime(d["date"], "%Y-%m-%d")
+    if sum(float(d["calls"]) for d in days) != float(calls):
+        fail("calls per day add up to %r, not %s" % (sum(float(d["calls"]) for d in days), calls))
+    with open(prom_path, encoding="utf-8") as f:
+        samples = samples_of_metrics(f.read())
+    last = {name: None for name in ("run", "month_closed", "year_closed")}
+    for event in events:
+        last[event["event"]] = event
+    wanted = {("logtally_slot_month", "run", "month"), ("logtally_slot_year_to_date", "run",
+                                                        "year_to_date"),
+              ("logtally_closed_month", "month_closed", "month"),
+              ("logtally_closed_year", "year_closed", "year_to_date")}
+    for family, event_name, figure in wanted:
+        event = last[event_name]
+        got = {dict(labels)["key"]: (value, dict(labels).get("closed"))
+               for name, labels, value in samples if name == family}
+        if event is None:
+            if got:
+                fail("%s without a %s row" % (family, event_name))
+            continue
+        for s in event["slots"]:
+            value, closed = got.get(s["key"], (None, None))
+            if value is None or f32(value) != f32(s[figure]):
+                fail("%s %s: %r, the history %r" % (family, s["key"], value, s[figure]))
+            if event_name != "run" and closed != event["closed"]:
+                fail("%s closed=%r, the history %r" % (family, closed, event["closed"]))
+    stamps = [value for name, _, value in samples
+              if name == "logtally_last_complete_run_timestamp_seconds"]
+    expected = time.mktime(time.strptime(last["run"]["time"][:19], "%Y-%m-%dT%H:%M:%S"))
+    offset = int(last["run"]["time"][20:22]) * 3600 + int(last["run"]["time"][23:25]) * 60
+    expected = calendar_seconds(last["run"]["time"][:19]) - \
+        (offset if last["run"]["time"][19] == "+" else -offset)
+    if stamps != [expected]:
+        fail("last complete run %r, the history's time %r" % (stamps, last["run"]["time"]))
+
+
+def calendar_seconds(text):
+    import calendar
+    return calendar.timegm(time.strptime(text, "%Y-%m-%dT%H:%M:%S"))
+
+
 def scrape(url, prom_paths):
     deadline = time.monotonic() + 20
     while True:
@@ -156,6 +229,8 @@ def scrape(url, prom_paths):
 if __name__ == "__main__":
     if sys.argv[1] == "formats":
         formats(*sys.argv[2:])
+    elif sys.argv[1] == "history":
+        history(*sys.argv[2:])
     elif sys.argv[1] == "scrape":
         scrape(sys.argv[2], sys.argv[3:])
     else:

@@ -1,10 +1,10 @@
-#include "tallystats/figure_text.h"
+#include "board/figure_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-namespace tallystats {
+namespace board {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::string figureText(float value) {
   return out;
 }
 
-}  // namespace tallystats
+}  // namespace board

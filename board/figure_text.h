@@ -1,4 +1,4 @@
-// The one text form of a figure in every format of tallystats: the shortest
+// The one text form of a figure in every format of tallystats and the history: the shortest
 // decimal that reads back as the same 32-bit float, so that a parser gets
 // the file's value and a person reads 3 and 0.25, not 17 digits of noise.
 // Below 1E+16 in magnitude it is plain decimal, however many zeros a tiny
@@ -10,8 +10,8 @@
 
 #include <string>
 
-namespace tallystats {
+namespace board {
 
 std::string figureText(float value);
 
-}  // namespace tallystats
+}  // namespace board
