@@ -1,25 +1,22 @@
 # The systemd units (packaging/systemd/) under the prefix's lib/systemd/system
-# and the steps around their run under lib/logtally. The programs' paths in
-# them are configured when they are installed, from the prefix of that
-# install: `cmake --install --prefix DIR` gets DIR's, the package /usr's.
+# and the program of the steps around their run, service-step, under
+# lib/logtally. The programs' paths in the service unit are configured when
+# it is installed, from the prefix of that install: `cmake --install --prefix
+# DIR` gets DIR's, the package /usr's.
 set(systemd_sources ${PROJECT_SOURCE_DIR}/packaging/systemd)
 set(systemd_configured ${PROJECT_BINARY_DIR}/systemd)
+install(TARGETS service_step RUNTIME DESTINATION lib/logtally)
 install(CODE "
   set(LOGTALLY_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
   set(LOGTALLY_SERVICE_STEP \"\${CMAKE_INSTALL_PREFIX}/lib/logtally/service-step\")
   configure_file(${systemd_sources}/logtally@.service.in ${systemd_configured}/logtally@.service @ONLY)
-  configure_file(${systemd_sources}/service-step.in ${systemd_configured}/service-step @ONLY)
   file(INSTALL ${systemd_configured}/logtally@.service ${systemd_sources}/logtally@.timer
                ${systemd_sources}/logtally@.path
        DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  file(INSTALL ${systemd_configured}/service-step
-       DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/logtally\"
-       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                        WORLD_READ WORLD_EXECUTE)
 ")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${systemd_sources}/logtally@.service.in ${systemd_sources}/service-step.in)
+             ${systemd_sources}/logtally@.service.in)
 
 # The package tells a running systemd of its units after install and after
 # removal (read by include(CPack) in packaging/package.cmake).

@@ -1,0 +1,42 @@
+// What the service publishes after a complete run, each output named by an
+// environment variable of the unit (its drop-in) and written by one of the
+// package's programs. An output whose variable is unset is left out; the
+// outputs are written in the table's order, and the first that fails fails
+// the step.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/run_outcome.h"
+
+namespace service {
+
+// A program of the package's programs' directory and its arguments.
+struct Command {
+  std::string program;
+  std::vector<std::string> arguments;
+};
+
+struct PublishOutput {
+  // Holds the output's path; unset or empty, the output is left out.
+  const char* variable;
+  const char* program;
+  // The program's arguments for the output at path.
+  std::vector<std::string> (*arguments)(const std::string& path, const Environment& environment);
+};
+
+// Every output, in the order of their writing.
+std::span<const PublishOutput> publishOutputs();
+
+// The commands that publish what the environment names, in order, their
+// programs in programs.
+std::vector<Command> publishCommands(const std::string& programs, const Environment& environment);
+
+// Runs each command in turn, waiting for each; false with the reason at the
+// first that cannot start or ends unsuccessfully.
+bool runCommands(const std::vector<Command>& commands, std::string& reason);
+
+}  // namespace service
