@@ -20,6 +20,17 @@ std::vector<std::string> pageArguments(const std::string& path, const Environmen
   return arguments;
 }
 
+// The board's figures as a page of charts, with the bulletin page's name
+// where LOGTALLY_BBS sets one.
+std::vector<std::string> dashboardArguments(const std::string& path,
+                                            const Environment& environment) {
+  std::vector<std::string> arguments = {"--format=html"};
+  const char* board = environment("LOGTALLY_BBS");
+  if (board != nullptr && *board != '\0') arguments.insert(arguments.end(), {"--board", board});
+  arguments.insert(arguments.end(), {"--output", path});
+  return arguments;
+}
+
 // The board's figures for node_exporter's textfile collector.
 std::vector<std::string> metricsArguments(const std::string& path, const Environment&) {
   return {"--format=prometheus", "--output", path};
@@ -27,6 +38,7 @@ std::vector<std::string> metricsArguments(const std::string& path, const Environ
 
 constexpr std::array kOutputs = {
     PublishOutput{"LOGTALLY_HTML", "bulletinview", pageArguments},
+    PublishOutput{"LOGTALLY_DASHBOARD", "tallystats", dashboardArguments},
     PublishOutput{"LOGTALLY_METRICS", "tallystats", metricsArguments},
 };
 

@@ -1,6 +1,7 @@
 #include "tallystats/chart_page.h"
 
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "board/slots.h"
 #include "platform/cp437.h"
 #include "tallystats/formats.h"
+#include "tallystats/history.h"
 #include "textio/extended.h"
 #include "textio/html_text.h"
 
@@ -53,6 +55,9 @@ struct Chart {
   std::vector<Series> series;
   std::vector<std::optional<float>> calls;  // per series, for Whole::Calls
   std::vector<ChartRow> rows;
+  // A series over time: the table has no shares, and only the rows that
+  // have a figure.
+  bool overTime = false;
 };
 
 // --- The charts of the month and the year to date ----------------------------
@@ -369,17 +374,21 @@ void appendTable(std::string& out, const Chart& chart, const Shares& shares) {
   out += "<details><summary>The numbers</summary>\n<table>\n<caption>" + escapeHtml(chart.heading) +
          "</caption>\n<thead><tr><th scope=\"col\">" + escapeHtml(chart.rowHeading) + "</th>";
   for (const Series& series : chart.series) {
-    out += "<th scope=\"col\">" + std::string(series.name) + "</th><th scope=\"col\">" +
-           std::string(shareHeading) + "</th>";
+    out += "<th scope=\"col\">" + std::string(series.name) + "</th>";
+    if (!chart.overTime) out += "<th scope=\"col\">" + std::string(shareHeading) + "</th>";
   }
   out += "</tr></thead>\n<tbody>\n";
   for (std::size_t r = 0; r < chart.rows.size(); ++r) {
     const ChartRow& row = chart.rows[r];
+    bool any = false;
+    for (const std::optional<float>& value : row.values) any = any || value.has_value();
+    if (chart.overTime && !any) continue;
     out += "<tr data-" + row.dataName + "=\"" + row.dataValue + "\"><th scope=\"row\">" +
            escapeHtml(row.label) + "</th>";
     for (std::size_t s = 0; s < chart.series.size(); ++s) {
       out += "<td data-period=\"" + std::string(chart.series[s].period) + "\">" +
-             valueText(row.values[s]) + "</td><td>" + shareText(chart, shares.of[r][s]) + "</td>";
+             valueText(row.values[s]) + "</td>";
+      if (!chart.overTime) out += "<td>" + shareText(chart, shares.of[r][s]) + "</td>";
     }
     out += "</tr>\n";
   }
@@ -399,6 +408,143 @@ void appendChart(std::string& out, const Chart& chart) {
   }
   appendTable(out, chart, shares);
   out += "</section>\n";
+}
+
+// --- The charts of the history ---------------------------------------------------
+
+constexpr Series kCallsSeries{"Calls", "month", "calls"};
+constexpr int kDaysShown = 60;
+constexpr int kMonthsShown = 24;
+
+constexpr std::array<std::string_view, 12> kMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string isoDateText(platform::CalendarDate date) {
+  return std::to_string(date.year) + "-" + twoDigits(date.month) + "-" + twoDigits(date.day);
+}
+
+// "2026-11" as its closing rows name it.
+std::string monthText(int year, int month) { return std::to_string(year) + "-" + twoDigits(month); }
+
+// The calls of each day over the kDaysShown days up to the last run's; a day
+// without a run has no figure.
+Chart dayChart(const BoardFigures& figures, platform::CalendarDate lastDay) {
+  Chart chart{"days",
+              "Calls per day",
+              "The calls of each day with a run over the last 60 days, put on the day of the run "
+              "that counted them",
+              "Day",
+              Layout::Columns,
+              Whole::ChartSum,
+              {kCallsSeries},
+              {},
+              {},
+              true};
+  std::map<std::int64_t, float> calls;
+  for (const DayFigure& day : callsPerDay(figures.historyRows))
+    calls[daysSinceEpoch(day.date)] = day.count;
+  const std::int64_t last = daysSinceEpoch(lastDay);
+  for (std::int64_t day = last - kDaysShown + 1; day <= last; ++day) {
+    platform::CalendarDate date = dateOfDay(day);
+    auto found = calls.find(day);
+    std::vector<std::optional<float>> values(1);
+    if (found != calls.end()) values[0] = found->second;
+    // Every seventh day is labelled, counted back from the last; every
+    // other of those only on a wide screen.
+    const std::int64_t back = last - day;
+    std::string axis = back % 7 == 0
+                           ? std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) +
+                                 " " + std::to_string(date.day)
+                           : "";
+    chart.rows.push_back(
+        {isoDateText(date), axis, back % 14 != 0, "day", isoDateText(date), values});
+  }
+  return chart;
+}
+
+// The month_closed row of each of the kMonthsShown months up to the last
+// closed one, the latest where a month was closed twice.
+std::vector<std::pair<std::string, const board::HistoryRow*>> closedMonths(
+    const BoardFigures& figures, const board::HistoryRow& lastClosed) {
+  std::map<std::string, const board::HistoryRow*> rows;
+  for (const board::HistoryRow& row : figures.historyRows)
+    if (row.event == board::kMonthClosedEvent) rows[row.closed] = &row;
+  std::vector<std::pair<std::string, const board::HistoryRow*>> months;
+  const int year = std::stoi(lastClosed.closed.substr(0, 4));
+  const int month = std::stoi(lastClosed.closed.substr(5, 2));
+  for (int back = kMonthsShown - 1; back >= 0; --back) {
+    int index = year * 12 + (month - 1) - back;
+    std::string text = monthText(index / 12, index % 12 + 1);
+    auto found = rows.find(text);
+    months.emplace_back(text, found == rows.end() ? nullptr : found->second);
+  }
+  return months;
+}
+
+Chart monthChart(const std::vector<std::pair<std::string, const board::HistoryRow*>>& months) {
+  Chart chart{"months",
+              "Calls per month",
+              "The calls of each of the last 24 closed months",
+              "Month",
+              Layout::Columns,
+              Whole::ChartSum,
+              {kCallsSeries},
+              {},
+              {},
+              true};
+  for (const auto& [text, row] : months) {
+    const int month = std::stoi(text.substr(5, 2));
+    std::vector<std::optional<float>> values(1);
+    if (row) values[0] = row->figures.monthCount[board::kCallsSlot];
+    // January shows its year.
+    std::string axis = month == 1 ? text.substr(0, 4)
+                                  : std::string(kMonthNames[static_cast<std::size_t>(month - 1)]);
+    chart.rows.push_back({text, axis, month % 3 != 1, "month", text, values});
+  }
+  return chart;
+}
+
+// The closing figures of the months, the latest first: the counts a sysop
+// follows from month to month.
+constexpr std::array<SlotRow, 8> kClosingColumns{{{board::kCallsSlot, "Calls"},
+                                                  {board::kHoursOnLineSlot, "Hours on line"},
+                                                  {board::kBulletinsReadSlot + 4, "New users"},
+                                                  {board::kBulletinsReadSlot + 3, "Messages left"},
+                                                  {board::kBulletinsReadSlot + 2, "Downloads"},
+                                                  {24, "Uploads"},
+                                                  {board::kBulletinsReadSlot + 1, "Doors entered"},
+                                                  {board::kFirstLogoffSlot + 1, "Dropped"}}};
+
+void appendClosingTable(
+    std::string& out, const std::vector<std::pair<std::string, const board::HistoryRow*>>& months) {
+  out +=
+      "<section id=\"closing\" class=\"wide\" aria-labelledby=\"closing-heading\">\n<h2 "
+      "id=\"closing-heading\">Closing figures by month</h2>\n<div class=\"scroll\">\n<table>\n"
+      "<caption>The final figures of each closed month</caption>\n<thead><tr><th "
+      "scope=\"col\">Month</th>";
+  for (const SlotRow& column : kClosingColumns)
+    out += "<th scope=\"col\">" + std::string(column.label) + "</th>";
+  out += "</tr></thead>\n<tbody>\n";
+  for (auto month = months.rbegin(); month != months.rend(); ++month) {
+    if (!month->second) continue;
+    out += "<tr data-month=\"" + month->first + "\"><th scope=\"row\">" + month->first + "</th>";
+    for (const SlotRow& column : kClosingColumns) {
+      out += "<td data-slot=\"" + std::to_string(column.slot) + "\">" +
+             board::figureText(month->second->figures.monthCount[column.slot]) + "</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "</tbody>\n</table>\n</div>\n</section>\n";
+}
+
+void appendHistory(std::string& out, const BoardFigures& figures) {
+  if (!figures.lastRun) return;
+  std::optional<platform::CalendarDate> lastDay = board::rowDate(figures.lastRun->date);
+  if (lastDay) appendChart(out, dayChart(figures, *lastDay));
+  if (!figures.lastMonthClosed) return;
+  const auto months = closedMonths(figures, *figures.lastMonthClosed);
+  appendChart(out, monthChart(months));
+  appendClosingTable(out, months);
 }
 
 // --- The page ---------------------------------------------------------------------
@@ -447,6 +593,8 @@ constexpr std::string_view kStyle =
     "summary{cursor:pointer;color:var(--muted)}\n"
     "table{border-collapse:collapse;width:100%;margin-top:6px;font-variant-numeric:tabular-nums}\n"
     "caption{text-align:left;font-weight:600;padding:4px 0}\n"
+    ".scroll{overflow-x:auto}\n"
+    "#closing table{font-size:14px}#closing td,#closing th{white-space:nowrap}\n"
     "th,td{padding:3px 6px;border-bottom:1px solid var(--rule);text-align:right;"
     "font-weight:normal}\n"
     "thead th{color:var(--muted)}\n"
@@ -474,6 +622,19 @@ void appendHead(std::string& out, const BoardFigures& figures, std::string_view 
              escapeHtml(platform::utf8FromCp437(*figures.saveMode));
   }
   if (!facts.empty()) out += "<p>" + facts + "</p>\n";
+  if (figures.lastRun) {
+    // "2026-12-01T10:00:00+01:00": the run's local time, with its offset.
+    const std::string& time = figures.lastRun->time;
+    std::string history = "Last complete run <time datetime=\"" + escapeHtml(time) + "\">" +
+                          escapeHtml(time.substr(0, 10) + " " + time.substr(11, 5)) + "</time>";
+    if (figures.lastMonthClosed) {
+      const std::string& closed = figures.lastMonthClosed->closed;
+      history += " \u00B7 Last closed month " + escapeHtml(closed);
+    }
+    out += "<p>" + history + "</p>\n";
+  } else if (figures.historyKept) {
+    out += "<p>The history holds no complete run yet.</p>\n";
+  }
   if (!figures.note.empty())
     out += "<p class=\"note\">Not shown: " + escapeHtml(figures.note) + "</p>\n";
   std::vector<std::optional<float>> calls = shownValues(figures, board::kCallsSlot);
@@ -506,6 +667,7 @@ std::string writeChartPage(const BoardFigures& figures, std::string_view board) 
   out += "<main>\n";
   appendChart(out, hourChart(figures));
   for (const SlotChart& table : slotCharts()) appendChart(out, slotChart(table, figures));
+  appendHistory(out, figures);
   out += "</main>\n</body>\n</html>\n";
   return out;
 }

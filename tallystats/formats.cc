@@ -217,14 +217,8 @@ std::string escapedLabelValue(std::string_view utf8) {
   return out;
 }
 
-std::string isoUtcText(std::int64_t unixSeconds) {
-  // Days to a civil date (proleptic Gregorian), so that no host's gmtime or
-  // its range comes in.
-  std::int64_t days = unixSeconds / 86400, seconds = unixSeconds % 86400;
-  if (seconds < 0) {
-    seconds += 86400;
-    --days;
-  }
+// Proleptic Gregorian, so that no host's gmtime or its range comes in.
+platform::CalendarDate dateOfDay(std::int64_t days) {
   days += 719468;
   std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   std::int64_t dayOfEra = days - era * 146097;
@@ -235,10 +229,29 @@ std::string isoUtcText(std::int64_t unixSeconds) {
   std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
   std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  return {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+}
+
+std::int64_t daysSinceEpoch(platform::CalendarDate date) {
+  std::int64_t year = date.year - (date.month <= 2 ? 1 : 0);
+  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  std::int64_t yearOfEra = year - era * 400;
+  std::int64_t monthIndex = date.month > 2 ? date.month - 3 : date.month + 9;
+  std::int64_t dayOfYear = (153 * monthIndex + 2) / 5 + date.day - 1;
+  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+std::string isoUtcText(std::int64_t unixSeconds) {
+  std::int64_t days = unixSeconds / 86400, seconds = unixSeconds % 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  platform::CalendarDate date = dateOfDay(days);
   char text[128];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(seconds / 3600),
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:%02lldZ", date.year, date.month,
+                date.day, static_cast<long long>(seconds / 3600),
                 static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
   return text;
 }

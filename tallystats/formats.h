@@ -29,6 +29,10 @@ enum class Format { Table, Json, Csv, Prometheus, Html };
 // board: the board label of the metrics and the page's title (UTF-8).
 std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board);
 
+// Days since 1970-01-01 of a date, and the date of such a day.
+std::int64_t daysSinceEpoch(platform::CalendarDate date);
+platform::CalendarDate dateOfDay(std::int64_t days);
+
 // UTC, "2026-03-12T09:30:00Z".
 std::string isoUtcText(std::int64_t unixSeconds);
 

@@ -13,7 +13,11 @@
 #include <filesystem>
 #include <string>
 
+#include "analyzer/run.h"
+#include "board/history.h"
+#include "tallystats/formats.h"
 #include "tests/support/test_support.h"
+#include "tools/loggen/log_generator.h"
 
 namespace {
 
@@ -55,6 +59,7 @@ struct PageBoard {
   // Replaces the example board's files; empty keeps them.
   std::string stats;
   std::string log;
+  bool history = false;  // a simulated year of runs with a history
 };
 
 std::string zeroStats() {
@@ -63,18 +68,51 @@ std::string zeroStats() {
   return file;
 }
 
-// The page and the JSON figures of the board, written into dir.
+// A year and a month of daily runs (save mode "D", a fresh generated log
+// each) on the example board with a history started first, from
+// 2026-01-03 to 2027-02-10, in process with each run's date. Some days have
+// no run, among them a week in August and the 1sts of June and October, so
+// that those months close late.
+void runAYear(const ScratchDirectory& dir) {
+  dir.write("board/STATS.CSV", board::historyHeader());
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.pathOf("board"));
+  const std::int64_t first = tallystats::daysSinceEpoch({2026, 1, 3});
+  const std::int64_t last = tallystats::daysSinceEpoch({2027, 2, 10});
+  for (std::int64_t day = first; day <= last; ++day) {
+    platform::CalendarDate date = tallystats::dateOfDay(day);
+    const bool away = (date.month == 8 && date.day >= 10 && date.day <= 16) || day % 11 == 4 ||
+                      (date.day == 1 && (date.month == 6 || date.month == 10));
+    if (away) continue;
+    loggen::LogOptions log;
+    log.bytes = 1500 + static_cast<std::uint64_t>(day * 7919 % 4000);
+    log.seed = static_cast<std::uint64_t>(day);
+    dir.write("board/ACTIVITY.LOG", loggen::generateLog(log));
+    testing_support::TestHost test(date);
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  }
+  std::filesystem::current_path(before);
+}
+
+// The page and the JSON figures of the board, written into dir; with a
+// history also the calls per day and the history in JSON.
 void writeBoard(const ScratchDirectory& dir, const PageBoard& c) {
   std::string board = testing_support::copyExampleBoard(dir);
   if (!c.stats.empty()) {
     dir.write("board/STATS.DAT", c.stats);
     dir.write("board/ACTIVITY.LOG", c.log);
   }
+  if (c.history) runAYear(dir);
   ASSERT_EQ(std::system(("touch -d " + kStatsTime + " '" + board + "/STATS.DAT'").c_str()), 0);
-  for (const char* format : {"html", "json"}) {
-    auto run = testing_support::runApart(
-        board, std::string("TZ=UTC " TALLYSTATS_BINARY) + " --format=" + format + " --output '" +
-                   dir.pathOf(std::string("page.") + format) + "'");
+  std::vector<std::pair<std::string, std::string>> outputs = {{"--format=html", "page.html"},
+                                                              {"--format=json", "page.json"}};
+  if (c.history) {
+    outputs.push_back({"--calls-per-day --format=json", "days.json"});
+    outputs.push_back({"--history --format=json", "history.json"});
+  }
+  for (const auto& [arguments, file] : outputs) {
+    auto run = testing_support::runApart(board, "TZ=UTC " TALLYSTATS_BINARY " " + arguments +
+                                                    " --output '" + dir.pathOf(file) + "'");
     ASSERT_EQ(run.status, 0) << run.err;
   }
 }
@@ -86,10 +124,11 @@ TEST_P(ChartPageInChromium, ShowsEveryFigureAtItsShareOnDesktopAndPhone) {
   if (!missing.empty()) GTEST_SKIP() << missing;
   ScratchDirectory dir;
   writeBoard(dir, GetParam());
-  auto check = testing_support::runApart(
-      dir.path(),
-      "timeout 300 " + withoutNetwork("python3 " + kDriver + " check page.html " + "page.json " +
-                                      screenshotDir() + " " + GetParam().name));
+  if (HasFatalFailure()) return;
+  std::string command = "python3 " + kDriver + " check page.html page.json " + screenshotDir() +
+                        " " + GetParam().name;
+  if (GetParam().history) command += " days.json history.json";
+  auto check = testing_support::runApart(dir.path(), "timeout 300 " + withoutNetwork(command));
   EXPECT_EQ(check.status, 0) << check.err << check.out;
   for (const char* width : {"1280", "390"}) {
     std::string shot = screenshotDir() + "/" + GetParam().name + "-" + width + ".png";
@@ -99,6 +138,7 @@ TEST_P(ChartPageInChromium, ShowsEveryFigureAtItsShareOnDesktopAndPhone) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, ChartPageInChromium,
                          testing::Values(PageBoard{"example", "", ""},
+                                         PageBoard{"year", "", "", true},
                                          PageBoard{"zeros", zeroStats(), ""}),
                          [](const testing::TestParamInfo<PageBoard>& info) {
                            return std::string(info.param.name);

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PublishedOutputs,
     testing::Values(
         PublishCase{"Nothing", {{"LOGTALLY_BBS", "Quay"}}, {}},
-        PublishCase{"EmptySettings", {{"LOGTALLY_HTML", ""}, {"LOGTALLY_METRICS", ""}}, {}},
+        PublishCase{"EmptySettings",
+                    {{"LOGTALLY_HTML", ""}, {"LOGTALLY_DASHBOARD", ""}, {"LOGTALLY_METRICS", ""}},
+                    {}},
         PublishCase{"Page",
                     {{"LOGTALLY_HTML", "/var/www/b.html"}},
                     {"/usr/bin/bulletinview [--html] [--output] [/var/www/b.html]"}},
@@ -63,7 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
         PublishCase{"BothPageFirst",
                     {{"LOGTALLY_METRICS", "/var/lib/f.prom"}, {"LOGTALLY_HTML", "/b.html"}},
                     {"/usr/bin/bulletinview [--html] [--output] [/b.html]",
-                     "/usr/bin/tallystats [--format=prometheus] [--output] [/var/lib/f.prom]"}}),
+                     "/usr/bin/tallystats [--format=prometheus] [--output] [/var/lib/f.prom]"}},
+        PublishCase{"Charts",
+                    {{"LOGTALLY_DASHBOARD", "/var/www/figures.html"}},
+                    {"/usr/bin/tallystats [--format=html] [--output] [/var/www/figures.html]"}},
+        PublishCase{"AllNamedInOrder",
+                    {{"LOGTALLY_METRICS", "/f.prom"},
+                     {"LOGTALLY_DASHBOARD", "/c.html"},
+                     {"LOGTALLY_HTML", "/b.html"},
+                     {"LOGTALLY_BBS", "Quay"}},
+                    {"/usr/bin/bulletinview [--html] [--bbs] [Quay] [--output] [/b.html]",
+                     "/usr/bin/tallystats [--format=html] [--board] [Quay] [--output] [/c.html]",
+                     "/usr/bin/tallystats [--format=prometheus] [--output] [/f.prom]"}}),
     [](const testing::TestParamInfo<PublishCase>& info) { return std::string(info.param.name); });
 
 TEST(PublishCommands, StopAtTheFirstThatFails) {

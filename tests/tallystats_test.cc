@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analyzer/run.h"
@@ -483,6 +484,18 @@ TEST(MetricsBoardLabel, EscapesBackslashQuoteAndLineFeed) {
   EXPECT_EQ(tallystats::isoUtcText(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(tallystats::isoUtcText(951827696), "2000-02-29T12:34:56Z");
   EXPECT_EQ(tallystats::isoUtcText(-1), "1969-12-31T23:59:59Z");
+  // Days since 1970 and back, across leap days, centuries and the epoch.
+  const std::pair<platform::CalendarDate, std::int64_t> days[] = {
+      {{1970, 1, 1}, 0},     {{1969, 12, 31}, -1},      {{2000, 2, 29}, 11016},
+      {{2000, 3, 1}, 11017}, {{1900, 3, 1}, -25508},    {{2026, 12, 31}, 20818},
+      {{2027, 1, 1}, 20819}, {{9999, 12, 31}, 2932896}, {{1, 1, 1}, -719162}};
+  for (const auto& [date, day] : days) {
+    EXPECT_EQ(tallystats::daysSinceEpoch(date), day) << day;
+    platform::CalendarDate back = tallystats::dateOfDay(day);
+    EXPECT_EQ(std::make_tuple(back.year, back.month, back.day),
+              std::make_tuple(date.year, date.month, date.day))
+        << day;
+  }
 }
 
 }  // namespace

@@ -3,12 +3,16 @@ chromedriver by plain WebDriver calls (urllib), and checks the rendered page
 against the figures of `tallystats --format=json`. Exits 1 with a message on
 the first difference.
 
-  chart_page.py check PAGE JSON OUTDIR NAME
+  chart_page.py check PAGE JSON OUTDIR NAME [DAYS HISTORY]
       at 1280 and 390 px wide, with the window sized to the page's height:
       a full-page screenshot OUTDIR/NAME-WIDTH.png; no console error and no
       blocked load in the browser's log; every bar's length against its
       track is its figure's share over the chart's largest share, within a
-      pixel; every chart has its title, and its table the JSON's figures
+      pixel; every chart has its title, and its table the JSON's figures.
+      With a history, DAYS and HISTORY are `tallystats --calls-per-day` and
+      `tallystats --history` in JSON: the calls per day of the 60 days up to
+      the last run, the calls per closed month of the last 24 and the table
+      of closing figures are theirs
   chart_page.py text PAGE
       w3m's dump of the page holds every chart's table, each row's heading
       and cells on one line in order
@@ -20,6 +24,7 @@ chromedriver runs on a free port of 127.0.0.1, started and stopped by its
 PID; every call has a time limit.
 """
 import base64
+import datetime
 import html.parser
 import re
 import json
@@ -144,15 +149,17 @@ return Array.from(document.querySelectorAll('main section')).map(section => {
     const track = bar.previousElementSibling;
     const b = bar.getBoundingClientRect(), t = track.getBoundingClientRect();
     const columns = svg.classList.contains('columns');
-    return {slot: bar.dataset.slot, period: bar.dataset.period,
+    return {slot: bar.dataset.slot || bar.dataset.day || bar.dataset.month,
+            period: bar.dataset.period,
             track: track.classList.contains('track'),
             length: columns ? b.height : b.width, full: columns ? t.height : t.width,
             start: columns ? t.bottom - b.bottom : b.left - t.left};
   });
   const rows = Array.from(section.querySelectorAll('tbody tr')).map(tr => ({
-    slot: tr.dataset.slot,
-    cells: Object.fromEntries(Array.from(tr.querySelectorAll('td[data-period]'))
-                                   .map(td => [td.dataset.period, td.textContent]))}));
+    slot: tr.dataset.slot || tr.dataset.day || tr.dataset.month,
+    cells: Object.fromEntries(Array.from(tr.querySelectorAll('td[data-period], td[data-slot]'))
+                                   .map(td => [td.dataset.period || td.dataset.slot,
+                                               td.textContent]))}));
   return {id: section.id, role: svg && svg.getAttribute('role'),
           title: title ? title.textContent : '', bars: bars, rows: rows,
           caption: (section.querySelector('table caption') || {}).textContent};
@@ -168,12 +175,88 @@ def check_log(entries, width):
             fail("at %d px the browser's log says: %s" % (width, entry.get("message")))
 
 
+def check_bars(where, drawn, figures, shares):
+    """drawn: (row, period) to the bar; figures: (row, period) to the figure
+    or None; shares: (row, period) to its share."""
+    present = {k for k, v in figures.items() if v is not None}
+    if set(drawn) != present:
+        fail(where + ": bars for %s, figures for %s" % (sorted(drawn), sorted(present)))
+    largest = max([v for v in shares.values() if v > 0], default=0)
+    for key, bar in drawn.items():
+        if not bar["track"] or bar["full"] <= 0:
+            fail(where + ": the bar of %s has no track before it" % (key,))
+        share = shares.get(key, 0)
+        expected = bar["full"] * share / largest if share > 0 else 0
+        if abs(bar["length"] - expected) > 1 or abs(bar["start"]) > 1:
+            fail(where + ": the bar of %s is %.2f px of %.2f from %.2f, its share gives %.2f"
+                 % (key, bar["length"], bar["full"], bar["start"], expected))
+
+
+def iso_day(day):
+    return day.isoformat()
+
+
+def check_history(charts, days, history, width):
+    """The charts of the history against --calls-per-day and --history."""
+    by_id = {c["id"]: c for c in charts}
+    runs = [e for e in history if e["event"] == "run"]
+    if not runs:
+        fail("the history has no run")
+    last = datetime.datetime.strptime(runs[-1]["date"], "%m-%d-%Y").date()
+    window = [iso_day(last - datetime.timedelta(days=n)) for n in range(59, -1, -1)]
+    per_day = {d["date"]: d["calls"] for d in days}
+    closings = {}
+    for e in history:
+        if e["event"] == "month_closed":
+            closings[e["closed"]] = {s["slot"]: s["month"] for s in e["slots"]}
+    latest = max(closings)
+    year, month = int(latest[:4]), int(latest[5:])
+    months = []
+    for back in range(23, -1, -1):
+        index = year * 12 + month - 1 - back
+        months.append("%04d-%02d" % (index // 12, index % 12 + 1))
+    calls_slot = next(s["slot"] for s in history[0]["slots"] if s["key"] == CALLS_KEY)
+    calls = {m: closings[m][calls_slot] if m in closings else None for m in months}
+    for chart_id, keys, figures in (("days", window, {d: per_day.get(d) for d in window}),
+                                    ("months", months, calls)):
+        where = "at %d px, chart %s" % (width, chart_id)
+        chart = by_id.get(chart_id)
+        if chart is None:
+            fail(where + ": not on the page")
+        if chart["role"] != "img" or not chart["title"].strip():
+            fail(where + ": the SVG is no titled image")
+        rows = {r["slot"]: r["cells"].get("calls") for r in chart["rows"]}
+        wanted = {k: v for k, v in figures.items() if v is not None}
+        if set(rows) != set(wanted) or any(float(rows[k]) != float(v) for k, v in wanted.items()):
+            fail(where + ": the table holds %r, the history %r" % (rows, wanted))
+        whole = sum(wanted.values())
+        shares = {(k, "calls"): v / whole for k, v in wanted.items() if whole > 0}
+        check_bars(where, {(b["slot"], b["period"]): b for b in chart["bars"]},
+                   {(k, "calls"): v for k, v in figures.items()}, shares)
+    closing = by_id.get("closing")
+    if closing is None:
+        fail("at %d px no table of closing figures" % width)
+    shown = [r["slot"] for r in closing["rows"]]
+    if shown != [m for m in reversed(months) if m in closings]:
+        fail("closing figures for %s, closed months %s" % (shown, sorted(closings)))
+    for row in closing["rows"]:
+        for slot, cell in row["cells"].items():
+            if float(cell) != float(closings[row["slot"]][int(slot)]):
+                fail("closing figures of %s, slot %s: %r, the history %r"
+                     % (row["slot"], slot, cell, closings[row["slot"]][int(slot)]))
+
+
+HISTORY_CHARTS = {"days", "months", "closing"}
+
+
 def check_charts(charts, document, width):
     by_slot = {s["slot"]: s for s in document["slots"]}
     calls_slot = next(s["slot"] for s in document["slots"] if s["key"] == CALLS_KEY)
     if not charts:
         fail("no charts")
     for chart in charts:
+        if chart["id"] in HISTORY_CHARTS:
+            continue
         where = "at %d px, chart %s" % (width, chart["id"])
         if chart["role"] != "img" or not chart["title"].strip():
             fail(where + ": the SVG is no titled image")
@@ -202,25 +285,19 @@ def check_charts(charts, document, width):
                 value = by_slot[s][period]
                 if value is not None and whole and whole > 0:
                     shares[(s, period)] = value / whole
-        largest = max([v for v in shares.values() if v > 0], default=0)
         drawn = {(int(b["slot"]), b["period"]): b for b in chart["bars"]}
-        present = {(s, p) for s in slots for p in PERIODS if by_slot[s][p] is not None}
-        if set(drawn) != present:
-            fail(where + ": bars for %s, figures for %s" % (sorted(drawn), sorted(present)))
-        for key, bar in drawn.items():
-            if not bar["track"] or bar["full"] <= 0:
-                fail(where + ": the bar of %s has no track before it" % (key,))
-            share = shares.get(key, 0)
-            expected = bar["full"] * share / largest if share > 0 else 0
-            if abs(bar["length"] - expected) > 1 or abs(bar["start"]) > 1:
-                fail(where + ": the bar of slot %d %s is %.2f px of %.2f from %.2f, its share "
-                     "gives %.2f" % (key[0], key[1], bar["length"], bar["full"], bar["start"],
-                                     expected))
+        check_bars(where, drawn, {(s, p): by_slot[s][p] for s in slots for p in PERIODS}, shares)
 
 
-def check(page, json_path, outdir, name):
+def check(page, json_path, outdir, name, days_path=None, history_path=None):
     with open(json_path, encoding="utf-8") as f:
         document = json.load(f)
+    days = history = None
+    if days_path:
+        with open(days_path, encoding="utf-8") as f:
+            days = json.load(f)
+        with open(history_path, encoding="utf-8") as f:
+            history = json.load(f)
     profile = tempfile.mkdtemp(prefix="chart-page-")
     driver = Driver(profile)
     try:
@@ -228,7 +305,12 @@ def check(page, json_path, outdir, name):
         for width in WIDTHS:
             show_at(driver, url, width, os.path.join(outdir, "%s-%d.png" % (name, width)))
             check_log(driver.browser_log(), width)
-            check_charts(driver.run(LAYOUT), document, width)
+            charts = driver.run(LAYOUT)
+            check_charts(charts, document, width)
+            if history is not None:
+                check_history(charts, days, history, width)
+            elif any(c["id"] in HISTORY_CHARTS for c in charts):
+                fail("charts of a history on a board without one")
         title = driver.call("GET", driver.session + "/title")
         heading = driver.run("return document.querySelector('h1').textContent")
         expected = document["board"] if document["board"] is not None else title
