@@ -409,6 +409,58 @@ TEST(ShownFiguresWithHistory, AreTheLastRunsBulletinOnTheFirstAndOnFirstOfJanuar
   }
 }
 
+// The page of a board that keeps a history grows with it: nothing of the
+// history before its first run, the calls per day from the first run on,
+// and the months and their closing figures once a month is closed.
+TEST(ChartPageWithHistory, ShowsWhatTheHistoryHolds) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  dir.write("STATS.DAT", statsFile({}));
+  ASSERT_EQ(runIn({"--start-history"}).status, 0);
+  struct Step {
+    platform::CalendarDate date;  // of the run before the page; {0} for none
+    long calls;
+    const char* head;  // what the head says of the history
+    std::size_t dayBars, monthBars;
+    const char* closingRow;  // a row of the closing figures, or null for no table
+  };
+  const Step steps[] = {
+      {{0, 0, 0}, 0, "The history holds no complete run yet.", 0, 0, nullptr},
+      {{2026, 11, 29},
+       2,
+       "Last complete run <time datetime=\"2026-11-29T12:00:00+00:00\">",
+       1,
+       0,
+       nullptr},
+      // Two days later, with none between: two day bars, and November closed
+      // with the 1 December run's calls.
+      {{2026, 12, 1},
+       3,
+       "Last closed month 2026-11",
+       2,
+       1,
+       "<tr data-month=\"2026-11\"><th scope=\"row\">2026-11</th><td data-slot=\"25\">5</td>"},
+  };
+  for (const Step& step : steps) {
+    if (step.date.year) {
+      dir.write("ACTIVITY.LOG", testing_support::callLines(step.calls));
+      TestHost test(step.date);
+      ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    }
+    tallystats::RunResult page = runIn({"--format=html"});
+    ASSERT_EQ(page.status, 0) << page.errors;
+    SCOPED_TRACE(step.head);
+    EXPECT_NE(page.output.find(step.head), std::string::npos);
+    EXPECT_EQ(occurrences(page.output, "<rect class=\"bar month\" data-day="), step.dayBars);
+    EXPECT_EQ(occurrences(page.output, "<rect class=\"bar month\" data-month="), step.monthBars);
+    EXPECT_EQ(page.output.find("<section id=\"closing\"") != std::string::npos,
+              step.closingRow != nullptr);
+    if (step.closingRow) {
+      EXPECT_NE(page.output.find(step.closingRow), std::string::npos);
+    }
+  }
+}
+
 TEST(HistoryFile, AFileThatIsNotOneIsLeftAloneWithOneWarning) {
   ScratchDirectory dir;
   dir.write("STATCFG.ZOV", config("Harbor", "D"));
