@@ -131,7 +131,12 @@ std::string historyPathOf(std::string_view statsPath) {
   std::size_t nameStart = statsPath.find_last_of("\\/:");
   nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
   std::size_t dot = statsPath.find('.', nameStart);
-  return std::string(statsPath.substr(0, dot)) + ".CSV";
+  std::string_view name = statsPath.substr(nameStart, dot - nameStart);
+  // A name written in small letters gets its extension so, as a new file
+  // gets its name as written.
+  bool small = name.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string_view::npos &&
+               name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string_view::npos;
+  return std::string(statsPath.substr(0, dot)) + (small ? ".csv" : ".CSV");
 }
 
 std::string historyHeader() {

@@ -38,7 +38,8 @@
 namespace board {
 
 // The history file of a statistics file: its DOS path with the extension
-// .CSV in place of its own (or added, where it has none).
+// .CSV in place of its own (or added, where it has none); .csv for a name
+// in small letters.
 std::string historyPathOf(std::string_view statsPath);
 
 // The header line, CR LF included.

@@ -31,15 +31,9 @@ std::vector<std::string> dashboardArguments(const std::string& path,
   return arguments;
 }
 
-// The board's figures for node_exporter's textfile collector.
-std::vector<std::string> metricsArguments(const std::string& path, const Environment&) {
-  return {"--format=prometheus", "--output", path};
-}
-
 constexpr std::array kOutputs = {
     PublishOutput{"LOGTALLY_HTML", "bulletinview", pageArguments},
     PublishOutput{"LOGTALLY_DASHBOARD", "tallystats", dashboardArguments},
-    PublishOutput{"LOGTALLY_METRICS", "tallystats", metricsArguments},
 };
 
 std::string commandText(const Command& command) {
@@ -60,6 +54,16 @@ std::vector<Command> publishCommands(const std::string& programs, const Environm
     commands.push_back({programs + "/" + output.program, output.arguments(path, environment)});
   }
   return commands;
+}
+
+// The board's figures for node_exporter's textfile collector.
+std::optional<Command> metricsCommand(const std::string& programs, const Environment& environment,
+                                      bool complete) {
+  const char* path = environment("LOGTALLY_METRICS");
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  return Command{programs + "/tallystats",
+                 {"--format=prometheus", complete ? "--last-run=complete" : "--last-run=failed",
+                  "--output", path}};
 }
 
 bool runCommands(const std::vector<Command>& commands, std::string& reason) {

@@ -3,8 +3,9 @@
 //   begin    before the run: takes the board's request and the old markers
 //   run      the run: logtally itself
 //   publish  after a complete run: the outputs that the unit names (publish.h)
-//   end      after every run, complete or failed: the markers that answer
-//            the board, unless a newer request waits for its own run
+//   end      after every run, complete or failed: the metrics, where the
+//            unit names their file, and the markers that answer the board,
+//            unless a newer request waits for its own run
 // Each step first becomes the account that serves the board (account.h),
 // and only then opens the directory.
 #pragma once

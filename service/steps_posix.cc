@@ -103,12 +103,26 @@ int publish(const Board& board, const std::string& programs) {
   return 1;
 }
 
-// The refusal was said by begin: the end only answers.
-int end(const Board& board) {
+// The refusal was said by begin: the end only answers, and writes no
+// figures for a board it may not act for.
+int end(const Board& board, const std::string& programs) {
+  RunOutcome outcome = runOutcome(processEnvironment());
+  // The figures before the markers, so that a board that sees its answer
+  // finds monitoring told too.
+  bool figuresWritten = true;
+  if (board.account.refusal.empty()) {
+    if (std::optional<Command> figures =
+            metricsCommand(programs, processEnvironment(), outcome.complete)) {
+      std::string reason;
+      if (!runCommands({*figures}, reason)) {
+        say(board, "writing the figures failed: " + reason);
+        figuresWritten = false;
+      }
+    }
+  }
   // A request made during the run is answered by the run it starts: the
   // board waits for that one's markers, not this one's.
-  if (requestWaiting(board.directory)) return 0;
-  RunOutcome outcome = runOutcome(processEnvironment());
+  if (requestWaiting(board.directory)) return figuresWritten ? 0 : 1;
   std::string line = outcome.marker + "\r\n";
   bool answered = true;
   std::string reason;
@@ -124,7 +138,7 @@ int end(const Board& board) {
     say(board, board.path + ": " + reason);
     answered = false;
   }
-  return answered ? 0 : 1;
+  return answered && figuresWritten ? 0 : 1;
 }
 
 }  // namespace
@@ -172,7 +186,7 @@ int runStep(Step step, const std::string& unit, const std::string& programs) {
     case Step::Publish:
       return publish(board, programs);
     case Step::End:
-      return end(board);
+      return end(board, programs);
   }
   return 1;
 }

@@ -138,21 +138,23 @@ void writeClosedFamily(std::string& out, const MetricFamily& family,
   }
 }
 
-// A board's history gives the time of its last complete run and the closing
-// figures of its last closed month and year.
-void writeHistoryFamilies(std::string& out, const BoardFigures& figures,
-                          const std::string& boardLabel) {
-  writeFamilyHead(out, kLastCompleteRunFamily);
-  if (figures.lastRun) {
-    if (std::optional<std::int64_t> seconds = board::unixSecondsOf(figures.lastRun->time))
-      out += std::string(kLastCompleteRunFamily.name) + "{" + boardLabel + "} " +
-             std::to_string(*seconds) + "\n";
-  }
-  writeClosedFamily(out, kClosedMonthFamily, figures.lastMonthClosed, false, boardLabel);
-  writeClosedFamily(out, kClosedYearFamily, figures.lastYearClosed, true, boardLabel);
+constexpr MetricFamily kLastRunSuccessFamily{
+    "logtally_last_run_success", "1 when the board's last run was complete, 0 when it failed."};
+constexpr MetricFamily kLastRunFamily{
+    "logtally_last_run_timestamp_seconds",
+    "When the board's last run, complete or failed, ended, in seconds since 1970-01-01 UTC."};
+
+void writeRunFamilies(std::string& out, const RunReport& report, const std::string& boardLabel) {
+  writeFamilyHead(out, kLastRunSuccessFamily);
+  out += std::string(kLastRunSuccessFamily.name) + "{" + boardLabel + "} " +
+         (report.complete ? "1" : "0") + "\n";
+  writeFamilyHead(out, kLastRunFamily);
+  out += std::string(kLastRunFamily.name) + "{" + boardLabel + "} " +
+         std::to_string(report.endedAt) + "\n";
 }
 
-std::string writePrometheus(const BoardFigures& figures, std::string_view board) {
+std::string writePrometheus(const BoardFigures& figures, std::string_view board,
+                            const std::optional<RunReport>& report) {
   const std::string boardLabel = "board=\"" + escapedLabelValue(board) + "\"";
   std::string out;
   for (std::size_t family = 0; family < kSlotFamilies.size(); ++family) {
@@ -169,7 +171,20 @@ std::string writePrometheus(const BoardFigures& figures, std::string_view board)
     out += std::string(kUpdatedFamily.name) + "{" + boardLabel + "} " +
            std::to_string(*figures.updated) + "\n";
   }
-  if (figures.historyKept) writeHistoryFamilies(out, figures, boardLabel);
+  std::optional<std::int64_t> lastComplete;
+  if (figures.lastRun) lastComplete = board::unixSecondsOf(figures.lastRun->time);
+  if (!figures.historyKept && report && report->complete) lastComplete = report->endedAt;
+  if (figures.historyKept || report) {
+    writeFamilyHead(out, kLastCompleteRunFamily);
+    if (lastComplete)
+      out += std::string(kLastCompleteRunFamily.name) + "{" + boardLabel + "} " +
+             std::to_string(*lastComplete) + "\n";
+  }
+  if (figures.historyKept) {
+    writeClosedFamily(out, kClosedMonthFamily, figures.lastMonthClosed, false, boardLabel);
+    writeClosedFamily(out, kClosedYearFamily, figures.lastYearClosed, true, boardLabel);
+  }
+  if (report) writeRunFamilies(out, *report, boardLabel);
   return out;
 }
 
@@ -256,7 +271,36 @@ std::string isoUtcText(std::int64_t unixSeconds) {
   return text;
 }
 
-std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board) {
+std::string failedRunMetrics(std::string_view previous, const RunReport& report,
+                             std::string_view board) {
+  // Every line of the previous file but those of the run families, which
+  // are its last lines where this program wrote it.
+  auto ofRunFamily = [](std::string_view line) {
+    for (const MetricFamily* family : {&kLastRunSuccessFamily, &kLastRunFamily}) {
+      std::string_view name = family->name;
+      for (std::string_view head : {"# HELP ", "# TYPE "})
+        if (line.starts_with(head) && line.substr(head.size()).starts_with(name) &&
+            line.substr(head.size() + name.size()).starts_with(' '))
+          return true;
+      if (line.starts_with(name) &&
+          (line.substr(name.size()).starts_with('{') || line.substr(name.size()).starts_with(' ')))
+        return true;
+    }
+    return false;
+  };
+  std::string out;
+  while (!previous.empty()) {
+    std::size_t end = previous.find('\n');
+    std::string_view line = previous.substr(0, end);
+    previous.remove_prefix(end == std::string_view::npos ? previous.size() : end + 1);
+    if (!ofRunFamily(line)) out += std::string(line) + "\n";
+  }
+  writeRunFamilies(out, report, "board=\"" + escapedLabelValue(board) + "\"");
+  return out;
+}
+
+std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board,
+                          const std::optional<RunReport>& report) {
   switch (format) {
     case Format::Table:
       return writeTable(figures);
@@ -265,7 +309,7 @@ std::string formatFigures(const BoardFigures& figures, Format format, std::strin
     case Format::Csv:
       return writeCsv(figures);
     case Format::Prometheus:
-      return writePrometheus(figures, board);
+      return writePrometheus(figures, board, report);
     case Format::Html:
       return writeChartPage(figures, board);
   }

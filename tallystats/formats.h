@@ -17,6 +17,8 @@
 // html: a page of charts (tallystats/chart_page.h).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +28,22 @@ namespace tallystats {
 
 enum class Format { Table, Json, Csv, Prometheus, Html };
 
-// board: the board label of the metrics and the page's title (UTF-8).
-std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board);
+// How the board's last run ended, for the metrics that monitoring alerts on.
+struct RunReport {
+  bool complete = false;
+  std::int64_t endedAt = 0;  // seconds since 1970-01-01 UTC
+};
+
+// board: the board label of the metrics and the page's title (UTF-8). With
+// report (Prometheus only) the metrics also say how the last run ended.
+std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board,
+                          const std::optional<RunReport>& report = std::nullopt);
+
+// The metrics after a failed run: previous, the last metrics written (empty
+// where there are none), with its run families replaced by report's, so that
+// the last complete run's figures and time stand as they were.
+std::string failedRunMetrics(std::string_view previous, const RunReport& report,
+                             std::string_view board);
 
 // Days since 1970-01-01 of a date, and the date of such a day.
 std::int64_t daysSinceEpoch(platform::CalendarDate date);

@@ -54,6 +54,11 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
                    : name == "--calls-per-day" ? options.callsPerDay
                                                : options.startHistory;
       flag = true;
+    } else if (name == "--last-run") {
+      if (!takeValue() || (*value != "complete" && *value != "failed"))
+        return refuse("--last-run needs complete or failed");
+      if (options.lastRunComplete) return refuse("--last-run may be given once");
+      options.lastRunComplete = *value == "complete";
     } else if (name == "--since") {
       if (!takeValue()) return refuse("--since needs a date");
       if (options.since) return refuse("--since may be given once");
@@ -91,6 +96,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     return refuse("--history and --calls-per-day are table, json or csv");
   if (options.since && !options.history && !options.callsPerDay)
     return refuse("--since goes with --history or --calls-per-day");
+  if (options.lastRunComplete && (options.format != Format::Prometheus || !options.output ||
+                                  options.history || options.callsPerDay || options.startHistory))
+    return refuse("--last-run goes with --format=prometheus and --output");
   if (options.startHistory && (options.output || options.board))
     return refuse("--start-history writes the history alone");
   if (options.statsFile && options.format == Format::Prometheus && !options.board)

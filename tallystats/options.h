@@ -13,7 +13,7 @@ namespace tallystats {
 
 inline constexpr std::string_view kUsage =
     "Usage: tallystats [--format=table|json|csv|prometheus|html] [--stats FILE]\n"
-    "                  [--board NAME] [--output FILE]\n"
+    "                  [--board NAME] [--output FILE] [--last-run=complete|failed]\n"
     "       tallystats --history [--since DATE] [--format=table|json|csv] [--stats FILE]\n"
     "       tallystats --calls-per-day [--since DATE] [--format=table|json|csv]\n"
     "       tallystats --start-history [--stats FILE]\n"
@@ -34,6 +34,10 @@ inline constexpr std::string_view kUsage =
     "                    --stats for prometheus\n"
     "  --output FILE     write FILE through a temporary and a rename instead\n"
     "                    of the standard output\n"
+    "  --last-run=HOW    with prometheus and --output: the metrics also say how\n"
+    "                    the last run ended (complete or failed); after a failed\n"
+    "                    run the figures of FILE stand as the last complete run\n"
+    "                    left them\n"
     "  --history         the board's history instead: its rows (csv, json) or\n"
     "                    the closing figures month by month (table)\n"
     "  --calls-per-day   the calls of each day that had a run, from the history\n"
@@ -58,6 +62,7 @@ struct Options {
   bool callsPerDay = false;
   bool startHistory = false;
   std::optional<platform::CalendarDate> since;
+  std::optional<bool> lastRunComplete;  // --last-run
 };
 
 struct ParsedOptions {

@@ -1,6 +1,10 @@
 #include "tallystats/run.h"
 
+#include <ctime>
+#include <memory>
+
 #include "board/history_file.h"
+#include "board/names.h"
 #include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/echoed_text.h"
@@ -10,6 +14,7 @@
 #include "tallystats/formats.h"
 #include "tallystats/history.h"
 #include "tallystats/options.h"
+#include "textio/config.h"
 
 namespace tallystats {
 
@@ -79,10 +84,50 @@ RunResult runWithHistory(const Options& options, platform::SystemCalls& calls,
   return {0, std::move(text), ""};
 }
 
+// The metrics after a failed run. The figures stand as the last complete
+// run left them: those of the metrics file it wrote, or where there is none
+// the board's own, which a failed run never changes. A board whose files are
+// rejected gives only the run's end.
+RunResult afterAFailedRun(const Options& options, platform::SystemCalls& calls,
+                          platform::CalendarDate today, const LockWait& wait,
+                          const RunReport& report) {
+  std::string previous;
+  try {
+    if (std::unique_ptr<platform::InputFile> file =
+            platform::openInputFileIfPresent(calls, *options.output)) {
+      char block[16384];
+      for (std::size_t got; (got = file->read(block, sizeof block)) > 0;)
+        previous.append(block, got);
+    }
+  } catch (const platform::Failure& failure) {
+    return failed("cannot read " + *options.output + ": " +
+                  std::string(platform::messageText(failure.message)));
+  }
+  std::string title = options.board.value_or("");
+  if (!options.board && !options.statsFile) {
+    try {
+      title = platform::utf8FromCp437(textio::readConfig(calls, board::kConfigFileName).titleText);
+    } catch (const platform::Failure&) {
+      // The board's configuration is what failed: the label stays empty.
+    }
+  }
+  if (!previous.empty())
+    return delivered(options, calls, failedRunMetrics(previous, report, title), "");
+  try {
+    BoardFigures figures = options.statsFile ? readStatsFileFigures(calls, *options.statsFile, wait)
+                                             : readBoardFigures(calls, today, wait);
+    return delivered(options, calls, formatFigures(figures, options.format, title, report), "");
+  } catch (const Rejection& rejection) {
+    return delivered(options, calls, failedRunMetrics("", report, title),
+                     complaint(rejectionText(rejection)));
+  }
+}
+
 }  // namespace
 
 RunResult runTallystats(std::span<const std::string_view> args, platform::SystemCalls& calls,
-                        platform::CalendarDate today, const LockWait& wait) {
+                        platform::CalendarDate today, const LockWait& wait,
+                        std::optional<std::int64_t> now) {
   ParsedOptions parsed = parseOptions(args);
   if (!parsed.options) {
     return {platform::kUsageErrorStatus, "",
@@ -103,6 +148,11 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
     return delivered(options, calls, std::move(result.output), result.errors);
   }
 
+  std::optional<RunReport> report;
+  if (options.lastRunComplete)
+    report = RunReport{*options.lastRunComplete, now ? *now : std::int64_t{std::time(nullptr)}};
+  if (report && !report->complete) return afterAFailedRun(options, calls, today, wait, *report);
+
   BoardFigures figures;
   try {
     figures = options.statsFile ? readStatsFileFigures(calls, *options.statsFile, wait)
@@ -113,7 +163,7 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
   std::string warnings = figures.warning.empty() ? "" : complaint(figures.warning);
   std::string board =
       options.board.value_or(figures.title ? platform::utf8FromCp437(*figures.title) : "");
-  std::string text = formatFigures(figures, options.format, board);
+  std::string text = formatFigures(figures, options.format, board, report);
   return delivered(options, calls, std::move(text), warnings);
 }
 

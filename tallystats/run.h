@@ -1,6 +1,8 @@
 // One tallystats run, given its host, so that tests run it in process.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,7 +21,9 @@ struct RunResult {
 
 // args without the program name. An --output file is written here; the
 // standard streams are the caller's.
+// now: the time a --last-run report gives (the host's clock where unset).
 RunResult runTallystats(std::span<const std::string_view> args, platform::SystemCalls& calls,
-                        platform::CalendarDate today, const LockWait& wait = {});
+                        platform::CalendarDate today, const LockWait& wait = {},
+                        std::optional<std::int64_t> now = std::nullopt);
 
 }  // namespace tallystats

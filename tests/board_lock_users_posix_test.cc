@@ -295,6 +295,12 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
          EXPECT_EQ(::lchown(dir.pathOf("srv/board/STATS.DAT").c_str(), kMember, kGroup), 0);
        },
        true},
+      {"a history linked through a member's link",
+       [](const ScratchDirectory& dir) {
+         std::filesystem::create_symlink("../../victim", dir.pathOf("srv/board/STATS.CSV"));
+         EXPECT_EQ(::lchown(dir.pathOf("srv/board/STATS.CSV").c_str(), kMember, kGroup), 0);
+       },
+       true},
       {"a world-writable sticky directory above a root board",
        [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 01777); }, false},
       {"a group-writable directory of group 0",

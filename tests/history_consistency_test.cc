@@ -106,7 +106,7 @@ void checkLeft(const Scenario& s, const References& refs, const BoardFiles& left
 
 class HistoryConsistency : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(HistoryConsistency, EveryFailingCallLeavesABoardTheNextRunGetsRight) {
+TEST_P(HistoryConsistency, AFailingCallLeavesABoardTheNextRunGetsRight) {
   const Scenario& s = GetParam();
   const References refs = referencesFor(s);
   ASSERT_NE(refs.beforeA.stats + refs.beforeA.history, refs.afterA.stats + refs.afterA.history);
@@ -137,7 +137,7 @@ TEST_P(HistoryConsistency, EveryFailingCallLeavesABoardTheNextRunGetsRight) {
   EXPECT_GT(cases, 20);
 }
 
-TEST_P(HistoryConsistency, ARunKilledBetweenAnyTwoWritesLeavesABoardTheNextRunGetsRight) {
+TEST_P(HistoryConsistency, AStopBetweenTwoWritesLeavesABoardTheNextRunGetsRight) {
   const Scenario& s = GetParam();
   const References refs = referencesFor(s);
   // The board just before each rename of A, and after A.
@@ -208,8 +208,9 @@ TEST(HistoryFailure, StopsTheRunAtTheSavesLabelAndKeepsTheOldFiles) {
     testing_support::FaultInjectingCalls calls;
     platform::ErrorMessage message = platform::ErrorMessage::DiskFull;
     if (c.writesAfterTheHistory < 0) {
-      // The history is read after the statistics file's load and the log.
-      calls.failCall(testing_support::Call::Read, clean.count(testing_support::Call::Read) - 1,
+      // The run's last reads: the history's block and its end, then the
+      // statistics file's block and its end, which its digest needs.
+      calls.failCall(testing_support::Call::Read, clean.count(testing_support::Call::Read) - 3,
                      testing_support::kDeviceError);
       message = platform::ErrorMessage::PathFileAccessError;
     } else {

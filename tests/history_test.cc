@@ -14,7 +14,8 @@ TEST(HistoryPath, TakesTheStatisticsFilesNameWithCsv) {
   const std::pair<const char*, const char*> cases[] = {
       {"STATS.DAT", "STATS.CSV"},
       {"C:\\BBS\\STATS.DAT", "C:\\BBS\\STATS.CSV"},
-      {"data/board.stats", "data/board.CSV"},
+      {"data/board.stats", "data/board.csv"},
+      {"Stats.Dat", "Stats.CSV"},
       {"STATS", "STATS.CSV"},
       {"C:STATS", "C:STATS.CSV"},
       {"..\\DIR.X\\STATS", "..\\DIR.X\\STATS.CSV"},

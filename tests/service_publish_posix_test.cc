@@ -59,13 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"LOGTALLY_HTML", "/var/www/b.html"}, {"LOGTALLY_BBS", "Quayside Node"}},
                     {"/usr/bin/bulletinview [--html] [--bbs] [Quayside Node] [--output] "
                      "[/var/www/b.html]"}},
-        PublishCase{"Figures",
-                    {{"LOGTALLY_METRICS", "/var/lib/f.prom"}},
-                    {"/usr/bin/tallystats [--format=prometheus] [--output] [/var/lib/f.prom]"}},
-        PublishCase{"BothPageFirst",
+        // The figures follow every run: the end step writes them.
+        PublishCase{"FiguresAreNotPublished", {{"LOGTALLY_METRICS", "/var/lib/f.prom"}}, {}},
+        PublishCase{"PageWithFigures",
                     {{"LOGTALLY_METRICS", "/var/lib/f.prom"}, {"LOGTALLY_HTML", "/b.html"}},
-                    {"/usr/bin/bulletinview [--html] [--output] [/b.html]",
-                     "/usr/bin/tallystats [--format=prometheus] [--output] [/var/lib/f.prom]"}},
+                    {"/usr/bin/bulletinview [--html] [--output] [/b.html]"}},
         PublishCase{"Charts",
                     {{"LOGTALLY_DASHBOARD", "/var/www/figures.html"}},
                     {"/usr/bin/tallystats [--format=html] [--output] [/var/www/figures.html]"}},
@@ -75,9 +73,39 @@ INSTANTIATE_TEST_SUITE_P(
                      {"LOGTALLY_HTML", "/b.html"},
                      {"LOGTALLY_BBS", "Quay"}},
                     {"/usr/bin/bulletinview [--html] [--bbs] [Quay] [--output] [/b.html]",
-                     "/usr/bin/tallystats [--format=html] [--board] [Quay] [--output] [/c.html]",
-                     "/usr/bin/tallystats [--format=prometheus] [--output] [/f.prom]"}}),
+                     "/usr/bin/tallystats [--format=html] [--board] [Quay] [--output] [/c.html]"}}),
     [](const testing::TestParamInfo<PublishCase>& info) { return std::string(info.param.name); });
+
+// After every run the end step writes the figures with how the run ended.
+TEST(MetricsCommand, SaysHowTheRunEndedWhereTheUnitNamesAFile) {
+  struct Case {
+    Variables variables;
+    bool complete;
+    const char* line;  // empty: no command
+  };
+  const Case cases[] = {
+      {{{"LOGTALLY_METRICS", "/var/lib/f.prom"}},
+       true,
+       "/usr/bin/tallystats [--format=prometheus] [--last-run=complete] [--output] "
+       "[/var/lib/f.prom]"},
+      {{{"LOGTALLY_METRICS", "/var/lib/f.prom"}},
+       false,
+       "/usr/bin/tallystats [--format=prometheus] [--last-run=failed] [--output] "
+       "[/var/lib/f.prom]"},
+      {{{"LOGTALLY_METRICS", ""}}, false, ""},
+      {{{"LOGTALLY_HTML", "/b.html"}}, true, ""},
+  };
+  for (const Case& c : cases) {
+    std::optional<service::Command> command =
+        service::metricsCommand("/usr/bin", environmentOf(c.variables), c.complete);
+    std::string line;
+    if (command) {
+      line = command->program;
+      for (const std::string& argument : command->arguments) line += " [" + argument + "]";
+    }
+    EXPECT_EQ(line, c.line);
+  }
+}
 
 TEST(PublishCommands, StopAtTheFirstThatFails) {
   testing_support::ScratchDirectory scratch;

@@ -486,7 +486,8 @@ TEST(HistoryFile, AFileThatIsNotOneIsLeftAloneWithOneWarning) {
   EXPECT_NE(shown.errors.find("does not begin as a history"), std::string::npos) << shown.errors;
   EXPECT_EQ(runIn({"--start-history"}).status, 1);
   EXPECT_EQ(dir.read("stats.csv"), sysops);
-  EXPECT_FALSE(dir.exists("STATS.CSV"));
+  // The one file of that name, in its own case (Windows finds either).
+  EXPECT_EQ(dir.listing().find("STATS.CSV"), std::string::npos) << dir.listing();
 }
 
 TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
@@ -529,6 +530,94 @@ TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
         {"--history", "--since", "2026-13-01"},
         {"--history", "--calls-per-day"}})
     EXPECT_EQ(runIn(bad).status, 2) << bad[0];
+}
+
+// The metrics of the service's end step: after a failed run the figures of
+// the last complete run stand, taken from the metrics it left, never from a
+// statistics file that is now broken; the run's families say how the last
+// run ended.
+TEST(LastRunMetrics, AFailedRunKeepsTheLastCompleteRunsFigures) {
+  for (bool withHistory : {false, true}) {
+    SCOPED_TRACE(withHistory ? "with a history" : "without a history");
+    ScratchDirectory dir;
+    dir.write("STATCFG.ZOV", config("Harbor", "D"));
+    dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
+    dir.write("ACTIVITY.LOG", kLog);
+    if (withHistory) {
+      ASSERT_EQ(runIn({"--start-history"}).status, 0);
+    }
+    TestHost test({2026, 3, 5});
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    auto metrics = [&](const char* how, std::int64_t now) {
+      std::vector<std::string_view> args{"--format=prometheus", how, "--output", "board.prom"};
+      return tallystats::runTallystats(args, platform::hostSystemCalls(), {2026, 3, 5}, {}, now);
+    };
+    auto sample = [&](const std::string& name) {
+      std::string file = dir.read("board.prom");
+      std::size_t at = file.find("\n" + name + "{board=\"Harbor\"} ");
+      if (at == std::string::npos) return std::string("absent");
+      std::size_t value = file.find("} ", at) + 2;
+      return file.substr(value, file.find('\n', value) - value);
+    };
+    const std::string dropped =
+        "logtally_slot_month{slot=\"11\",key=\"logoffs_dropped\",board=\"Harbor\"} 5\n";
+
+    ASSERT_EQ(metrics("--last-run=complete", 1000).status, 0);
+    const std::string complete = dir.read("board.prom");
+    EXPECT_NE(complete.find(dropped), std::string::npos);
+    EXPECT_EQ(sample("logtally_last_run_success"), "1");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "1000");
+    // With a history the time is its last run row's (the test host's noon).
+    EXPECT_EQ(
+        sample("logtally_last_complete_run_timestamp_seconds"),
+        withHistory ? std::to_string(*board::unixSecondsOf("2026-03-05T12:00:00+00:00")) : "1000");
+    const std::string lastComplete = sample("logtally_last_complete_run_timestamp_seconds");
+
+    // The statistics file broken, the run failed: the figures stand.
+    dir.write("STATS.DAT", statsFile({}).substr(0, 100));
+    tallystats::RunResult failed = metrics("--last-run=failed", 2000);
+    ASSERT_EQ(failed.status, 0) << failed.errors;
+    EXPECT_NE(dir.read("board.prom").find(dropped), std::string::npos);
+    EXPECT_EQ(sample("logtally_last_run_success"), "0");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "2000");
+    EXPECT_EQ(sample("logtally_last_complete_run_timestamp_seconds"), lastComplete);
+    std::string withoutRun = dir.read("board.prom");
+    withoutRun = withoutRun.substr(0, withoutRun.find("# HELP logtally_last_run_success"));
+    EXPECT_EQ(withoutRun, complete.substr(0, complete.find("# HELP logtally_last_run_success")));
+    // A second failure changes nothing more but the time.
+    ASSERT_EQ(metrics("--last-run=failed", 2500).status, 0);
+    EXPECT_EQ(sample("logtally_last_run_success"), "0");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "2500");
+    EXPECT_NE(dir.read("board.prom").find(dropped), std::string::npos);
+
+    // Mended, the next complete run sets it back.
+    dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(metrics("--last-run=complete", 3000).status, 0);
+    EXPECT_EQ(sample("logtally_last_run_success"), "1");
+    EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "3000");
+  }
+  // With no metrics before and a broken board, only how the run ended.
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  std::vector<std::string_view> args{"--format=prometheus", "--last-run=failed", "--output",
+                                     "board.prom"};
+  tallystats::RunResult result =
+      tallystats::runTallystats(args, platform::hostSystemCalls(), {2026, 3, 5}, {}, 4000);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.errors.find("STATS.DAT: File not found"), std::string::npos);
+  EXPECT_EQ(dir.read("board.prom"),
+            "# HELP logtally_last_run_success 1 when the board's last run was complete, 0 when it "
+            "failed.\n# TYPE logtally_last_run_success gauge\nlogtally_last_run_success{board="
+            "\"Harbor\"} 0\n# HELP logtally_last_run_timestamp_seconds When the board's last run, "
+            "complete or failed, ended, in seconds since 1970-01-01 UTC.\n# TYPE "
+            "logtally_last_run_timestamp_seconds gauge\nlogtally_last_run_timestamp_seconds{board="
+            "\"Harbor\"} 4000\n");
+  for (std::vector<std::string_view> bad :
+       {std::vector<std::string_view>{"--last-run=failed"},
+        {"--format=prometheus", "--last-run=maybe", "--output", "x"},
+        {"--format=json", "--last-run=complete", "--output", "x"}})
+    EXPECT_EQ(runIn(bad).status, 2) << bad[1];
 }
 
 TEST(MetricsBoardLabel, EscapesBackslashQuoteAndLineFeed) {

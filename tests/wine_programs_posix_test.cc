@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "board/history.h"
 #include "tests/support/golden_bulletins.h"
 #include "tests/support/test_support.h"
 #include "textio/text_writer.h"
@@ -194,6 +195,8 @@ struct ProgramCase {
   int status;
   std::string goldenBulletin;  // in tests/data, or empty
   std::string goldenOutput{};  // the standard output's, in tests/data, or empty
+  // The clock stopped at date: a history's rows carry the time of the save.
+  bool clockStopped = false;
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
@@ -341,6 +344,38 @@ std::vector<ProgramCase> programCases() {
   cases.push_back({"TallystatsOutputLeftAsItWas", figuredShort, "tallystats",
                    "--format=csv --output OLD.CSV", figuredOn, 1, ""});
   cases.push_back({"TallystatsBadFormat", figured, "tallystats", "--format=xml", figuredOn, 2, ""});
+
+  // A board with a history whose last row is November's: the first run of
+  // December closes the month on the 3rd, and tallystats reads it all back.
+  Board kept = drops;
+  kept.files["STATCFG.ZOV"] =
+      configFile("Harbor", "stats.dat", "bulletin.bbs", "D", "SUB\\activity.log");
+  board::HistoryRow november;
+  november.date = "11-28-2026";
+  november.time = "2026-11-28T10:00:00+00:00";
+  november.event = "run";
+  november.saveMode = "D";
+  november.figures.monthCount[11] = 3;
+  november.figures.yearToDateCount[11] = 13;
+  november.loadedDigest = board::statsDigest(zeroStats());
+  november.savedDigest = board::statsDigest(stats);
+  const std::string header = board::historyHeader();
+  kept.files["STATS.CSV"] =
+      header + board::historyRowText(november, board::readHistory(header, "").columns);
+  ProgramCase closing{
+      "LogtallyWithAHistoryClosesTheMonth", kept, "logtally", "", "2026-12-03 10:00:00", 0, ""};
+  closing.clockStopped = true;
+  cases.push_back(closing);
+  for (const char* arguments :
+       {"--history --format=csv", "--history --format=json", "--history",
+        "--calls-per-day --format=json --since 2026-11-01", "--format=prometheus"}) {
+    std::string name = std::string("TallystatsHistory") + std::to_string(cases.size());
+    cases.push_back({name, kept, "tallystats", arguments, "2026-12-03 10:00:00", 0, ""});
+  }
+  Board notOurs = drops;
+  notOurs.files["STATS.CSV"] = "calls,notes\r\n";
+  cases.push_back({"LogtallyLeavesAFileThatIsNoHistory", notOurs, "logtally", "",
+                   "2026-12-03 10:00:00", 0, ""});
   return cases;
 }
 
@@ -363,7 +398,10 @@ TEST_P(WindowsProgramsUnderWine, DoAsTheLinuxBuildDoes) {
                              : c.program == "tallystats" ? TALLYSTATS_BINARY
                                                          : BULLETINVIEW_BINARY;
   // faketime moves the clock only: the files keep the times they have.
-  std::string faketime = "NO_FAKE_STAT=1 faketime " + shellQuoted(c.date) + " ";
+  std::string faketime =
+      std::string("NO_FAKE_STAT=1 ") +
+      (c.clockStopped ? "FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f " : "faketime ") +
+      shellQuoted(c.date) + " ";
   std::string arguments = c.arguments.empty() ? "" : " " + c.arguments;
   Outcome onLinux = runOn(linuxCopy, faketime + shellQuoted(linuxProgram) + arguments);
   Outcome onWindows =
