@@ -80,7 +80,7 @@ const std::vector<SlotChart>& slotCharts() {
   static const std::vector<SlotChart> charts{
       {"weekdays",
        "Calls by weekday",
-       "Each weekday's share of the calls, month and year to date",
+       "each weekday's share of the calls, month and year to date",
        "Weekday",
        Whole::ChartSum,
        {{board::kFirstWeekdaySlot, "Sunday"},
@@ -92,7 +92,7 @@ const std::vector<SlotChart>& slotCharts() {
         {board::kLastWeekdaySlot, "Saturday"}}},
       {"speeds",
        "Calls by connection speed",
-       "Each connection speed's share of the calls, month and year to date",
+       "each connection speed's share of the calls, month and year to date",
        "Speed",
        Whole::ChartSum,
        {{board::kFirstSpeedSlot, "Up to 1200 bps"},
@@ -103,19 +103,19 @@ const std::vector<SlotChart>& slotCharts() {
         {board::kLastSpeedSlot, "28800 bps"}}},
       {"graphics",
        "Graphics modes",
-       "The share of callers in each graphics mode, month and year to date",
+       "the share of callers in each graphics mode, month and year to date",
        "Mode",
        Whole::ChartSum,
        {{board::kAnsiSlot, "ANSI"}, {board::kRipSlot, "RIP"}}},
       {"error-correction",
        "Error-correcting connections",
-       "The share of connections with and without error correction, month and year to date",
+       "the share of connections with and without error correction, month and year to date",
        "Connections",
        Whole::ChartSum,
        {{board::kErrorCorrectionSlot, "With"}, {board::kNoErrorCorrectionSlot, "Without"}}},
       {"logon-failures",
        "Log-on failures",
-       "Each kind's share of the failed log-ons, month and year to date",
+       "each kind's share of the failed log-ons, month and year to date",
        "Failure",
        Whole::ChartSum,
        {{board::kFirstLogonFailureSlot, "Password"},
@@ -123,7 +123,7 @@ const std::vector<SlotChart>& slotCharts() {
         {board::kLastLogonFailureSlot, "Bad name"}}},
       {"logoffs",
        "Log-off kinds",
-       "Each kind's share of the log-offs, month and year to date",
+       "each kind's share of the log-offs, month and year to date",
        "Log-off",
        Whole::ChartSum,
        {{board::kFirstLogoffSlot, "Normal"},
@@ -132,7 +132,7 @@ const std::vector<SlotChart>& slotCharts() {
         {board::kLastLogoffSlot, "No activity"}}},
       {"activity",
        "Activity",
-       "Bulletins, doors, downloads, uploads, messages and new users per call, month and year "
+       "bulletins, doors, downloads, uploads, messages and new users per call, month and year "
        "to date",
        "Count",
        Whole::Calls,
@@ -143,8 +143,13 @@ const std::vector<SlotChart>& slotCharts() {
         {board::kBulletinsReadSlot + 3, "Messages left"},
         {board::kBulletinsReadSlot + 4, "New users"}}},
   };
-  static_assert(board::kSlotKeys[24] == "uploads" && board::kSlotKeys[17] == "messages_left" &&
-                board::kSlotKeys[18] == "new_users" && board::kSlotKeys[15] == "doors_entered");
+  static_assert(board::kSlotKeys[board::kBulletinsReadSlot + 1] == "doors_entered" &&
+                    board::kSlotKeys[board::kBulletinsReadSlot + 2] == "downloads" &&
+                    board::kSlotKeys[board::kBulletinsReadSlot + 3] == "messages_left" &&
+                    board::kSlotKeys[board::kBulletinsReadSlot + 4] == "new_users" &&
+                    board::kSlotKeys[24] == "uploads" &&
+                    board::kSlotKeys[board::kFirstLogoffSlot + 1] == "logoffs_dropped",
+                "a label of the charts stands beside the wrong slot");
   return charts;
 }
 
@@ -161,7 +166,7 @@ std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 Chart hourChart(const BoardFigures& figures) {
   Chart chart{"hours",
               "Calls by hour of the day",
-              "Each hour's share of the calls, month and year to date",
+              "each hour's share of the calls, month and year to date",
               "Hour",
               Layout::Columns,
               Whole::ChartSum,
@@ -256,10 +261,20 @@ long long barLength(const Shares& shares, const std::optional<Extended>& share, 
   return rounded(Extended(static_cast<double>(scale)) * *share / shares.largest);
 }
 
+// Shares come to whole numbers of hundredths or thousandths only where those
+// fit; older files may hold figures whose shares go far beyond any whole
+// (a huge count over a few calls, or over a sum that negative counts nearly
+// cancel), which are written in the figures' own form instead.
+constexpr double kLargestScaledShare = 1e15;
+
 std::string shareText(const Chart& chart, const std::optional<Extended>& share) {
   if (!share) return "\u2013";
-  if (chart.whole == Whole::Calls) return scaledText(rounded(*share * Extended(100)), 2);
-  return scaledText(rounded(*share * Extended(1000)), 1) + "%";
+  const bool perCall = chart.whole == Whole::Calls;
+  const Extended scaled = *share * Extended(perCall ? 100.0 : 1000.0);
+  if (!(scaled < Extended(kLargestScaledShare) && scaled > Extended(-kLargestScaledShare)))
+    return board::figureText(static_cast<float>(*share * Extended(perCall ? 1.0 : 100.0))) +
+           (perCall ? "" : "%");
+  return scaledText(rounded(scaled), perCall ? 2 : 1) + (perCall ? "" : "%");
 }
 
 std::string valueText(const std::optional<float>& value) {
@@ -431,7 +446,7 @@ std::string monthText(int year, int month) { return std::to_string(year) + "-" +
 Chart dayChart(const BoardFigures& figures, platform::CalendarDate lastDay) {
   Chart chart{"days",
               "Calls per day",
-              "The calls of each day with a run over the last 60 days, put on the day of the run "
+              "the calls of each day with a run over the last 60 days, put on the day of the run "
               "that counted them",
               "Day",
               Layout::Columns,
@@ -484,7 +499,7 @@ std::vector<std::pair<std::string, const board::HistoryRow*>> closedMonths(
 Chart monthChart(const std::vector<std::pair<std::string, const board::HistoryRow*>>& months) {
   Chart chart{"months",
               "Calls per month",
-              "The calls of each of the last 24 closed months",
+              "the calls of each of the last 24 closed months",
               "Month",
               Layout::Columns,
               Whole::ChartSum,

@@ -319,10 +319,18 @@ TEST(ChartPage, NamesTheBoardAndDrawsOnlyTheFiguresThereAre) {
     std::vector<std::string_view> arguments;
     std::string title;  // as the page writes it
     std::size_t monthBars, yearBars;
+    std::string shown = "";  // in the page as well
   };
   // Bars in the charts: 24 hours, 7 weekdays, 6 speeds, 2 graphics modes, 2
   // kinds of connection, 3 log-on failures, 4 log-offs and 6 activities.
   const std::size_t bars = 24 + 7 + 6 + 2 + 2 + 3 + 4 + 6;
+  std::string hugeDownloads;
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) {
+    hugeDownloads += slot == 16                  ? " 3E+38 0\r\n"
+                     : slot == kDroppedSlot      ? statsLine(5, 10)
+                     : slot == board::kCallsSlot ? statsLine(1, 0)
+                                                 : statsLine(0, 0);
+  }
   const Case cases[] = {
       {"Board",
        statsFile({{kDroppedSlot, {5, 10}}}),
@@ -336,6 +344,15 @@ TEST(ChartPage, NamesTheBoardAndDrawsOnlyTheFiguresThereAre) {
        "Quay &amp; &lt;i&gt;",
        bars,
        bars},
+      // Far beyond any share's whole: one call, and downloads near the float
+      // limit, whose share per call is written in the figures' form.
+      {"HugeShares",
+       hugeDownloads,
+       {"--format=html"},
+       "Caf\u00e9 &lt;b&gt; &amp; &quot;Co&quot;",
+       bars,
+       bars,
+       "data-period=\"month\">3e+38</td><td>3e+38</td>"},
       {"FileAlone",
        statsFile({{kDroppedSlot, {0, 15}}}),
        {"--format=html", "--stats", "STATS.DAT"},
@@ -356,6 +373,7 @@ TEST(ChartPage, NamesTheBoardAndDrawsOnlyTheFiguresThereAre) {
     EXPECT_EQ(occurrences(page, "<rect class=\"bar month\""), c.monthBars) << c.name;
     EXPECT_EQ(occurrences(page, "<rect class=\"bar year\""), c.yearBars) << c.name;
     EXPECT_EQ(occurrences(page, "<rect class=\"track\""), c.monthBars + c.yearBars) << c.name;
+    EXPECT_NE(page.find(c.shown), std::string::npos) << c.name;
     const bool absent = c.monthBars == 0;
     EXPECT_EQ(page.find("<p class=\"note\">Not shown: ") != std::string::npos, absent) << c.name;
     EXPECT_EQ(occurrences(page, "<td data-period=\"month\">\u2013</td>"), absent ? bars : 0)
