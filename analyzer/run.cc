@@ -27,7 +27,7 @@ platform::BoardLock lockTheBoard(platform::Host& host, ProgressDisplay& display,
                                  const textio::Config& config) {
   // The history is a target too: a root run may write it (board/history.h).
   const std::string historyPath = board::historyPathOf(config.statsPath);
-  platform::refuseRootRunLedByOthers(host.calls, board::kConfigFileName,
+  platform::refuseRootRunLedByOthers(host.calls,
                                      {config.statsPath, config.bulletinPath, historyPath});
   bool waited = false;
   platform::BoardLock lock =
@@ -59,8 +59,10 @@ int runLogtally(platform::Host& host) {
   ProgressDisplay display{host.console};
   try {
     atStep(kStartScreenStep, [&] { showStartScreen(display); });
-    textio::Config config =
-        atStep(kConfigStep, [&] { return textio::readConfig(host.calls, board::kConfigFileName); });
+    textio::Config config = atStep(kConfigStep, [&] {
+      return textio::readConfig(host.calls, board::kConfigFileName,
+                                platform::ReadCheck::Configuration);
+    });
     // Released as the run ends, and on a failure before the report's key wait.
     platform::BoardLock lock =
         atStep(kBoardLockStep, [&] { return lockTheBoard(host, display, config); });
@@ -70,8 +72,10 @@ int runLogtally(platform::Host& host) {
     // The working table takes the call total, which the save writes too.
     atStep(kCallTotalStep, [&] { takeCallTotal(table); });
     atStep(kBulletinStep, [&] { writeBulletin(host, display, table, config, lock); });
-    atStep(kSaveStep,
-           [&] { saveStatTable(host, display, table, config.statsPath, config.saveMode); });
+    atStep(kSaveStep, [&] {
+      saveStatTable(host, display, table, config.statsPath, config.saveMode,
+                    lock.held() ? platform::Leftovers::Remove : platform::Leftovers::Keep);
+    });
     atStep(kClosingMessageStep,
            [&] { showStatus(display, "Tallivox Complete, Returning to BBS"); });
     host.console.flush();

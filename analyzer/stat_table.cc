@@ -91,8 +91,10 @@ std::string statsFileBytes(const StatTable& table) {
   return bytes;
 }
 
-void replaceFile(platform::SystemCalls& calls, std::string_view dosPath, const std::string& bytes) {
-  std::unique_ptr<platform::OutputFile> file = platform::createOutputFile(calls, dosPath);
+void replaceFile(platform::SystemCalls& calls, std::string_view dosPath, const std::string& bytes,
+                 platform::Leftovers leftovers = platform::Leftovers::Keep) {
+  std::unique_ptr<platform::OutputFile> file =
+      platform::createOutputFile(calls, dosPath, leftovers);
   file->write(bytes.data(), bytes.size());
   file->commit();
 }
@@ -103,7 +105,7 @@ void replaceFile(platform::SystemCalls& calls, std::string_view dosPath, const s
 // the two leaves rows that every reader knows never committed.
 void saveWithHistory(platform::Host& host, ProgressDisplay& display, const StatTable& table,
                      std::string_view statsPath, std::string_view saveMode,
-                     const board::HistoryFile& found) {
+                     const board::HistoryFile& found, platform::Leftovers leftovers) {
   const board::RollOverDecision decision = board::decideRollOver(found.history, host.today());
   board::HistoryRow run;
   run.date = textio::dateText(host.today());
@@ -145,7 +147,7 @@ void saveWithHistory(platform::Host& host, ProgressDisplay& display, const StatT
 
   atStep(decision.closesMonth ? kMonthStartSaveStep : kOtherDaySaveStep, [&] {
     if (decision.closesMonth) showStatus(display, kMonthSavedStatus);
-    replaceFile(host.calls, found.path, history);
+    replaceFile(host.calls, found.path, history, leftovers);
     if (saved) replaceFile(host.calls, statsPath, *saved);
   });
 }
@@ -153,7 +155,8 @@ void saveWithHistory(platform::Host& host, ProgressDisplay& display, const StatT
 }  // namespace
 
 void saveStatTable(platform::Host& host, ProgressDisplay& display, const StatTable& table,
-                   std::string_view statsPath, std::string_view saveMode) {
+                   std::string_view statsPath, std::string_view saveMode,
+                   platform::Leftovers leftovers) {
   showStatus(display, "Updating Stats.....             ");
   std::optional<board::HistoryFile> found = atStep(kSaveStep, [&] {
     std::string warning;
@@ -165,7 +168,7 @@ void saveStatTable(platform::Host& host, ProgressDisplay& display, const StatTab
     saveByTheDay(host, display, table, statsPath, saveMode);
     return;
   }
-  saveWithHistory(host, display, table, statsPath, saveMode, *found);
+  saveWithHistory(host, display, table, statsPath, saveMode, *found, leftovers);
 }
 
 }  // namespace analyzer

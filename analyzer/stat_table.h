@@ -8,6 +8,7 @@
 #include "analyzer/step_labels.h"
 #include "board/slots.h"
 #include "board/stat_table.h"
+#include "platform/files.h"
 #include "platform/host.h"
 
 namespace analyzer {
@@ -25,8 +26,11 @@ inline StatTable loadStatTable(platform::SystemCalls& calls, std::string_view st
 }
 
 // Writes the statistics file by the "D" rule and the month and year roll-over,
-// showing the save step's status texts.
+// showing the save step's status texts; with a history (board/history.h),
+// the history first. leftovers: what the history's save may do with the
+// temporaries of killed runs (Remove only under the board lock).
 void saveStatTable(platform::Host& host, ProgressDisplay& display, const StatTable& table,
-                   std::string_view statsPath, std::string_view saveMode);
+                   std::string_view statsPath, std::string_view saveMode,
+                   platform::Leftovers leftovers = platform::Leftovers::Keep);
 
 }  // namespace analyzer

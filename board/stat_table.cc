@@ -28,7 +28,8 @@ StatTable readStatTable(textio::TextReader& reader, int& slotBeingRead) {
 }
 
 StatTable loadStatTable(platform::SystemCalls& calls, std::string_view statsPath, int closeStep) {
-  textio::TextReader reader = textio::openForReading(calls, statsPath);
+  // A run by root reads the file that the lock step's walk checked the path to.
+  textio::TextReader reader = textio::openForReading(calls, statsPath, platform::ReadCheck::Target);
   int slot = 0;
   StatTable table = readStatTable(reader, slot);
   platform::atStep(closeStep, [&] { reader.close(); });

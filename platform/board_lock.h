@@ -10,19 +10,25 @@
 // under the name the statistics file has on disk. So every path to the board
 // finds the same lock, whatever the configuration's spelling, and it outlives
 // the save's rename. Taking it needs the file open for writing: only those
-// who may write the statistics file get read and write on it, so a reader
-// cannot hold up the board's runs. The lock file is made once, with the
-// statistics file's owner, group and mode for those, and then kept; it holds
-// nothing, and a lock is never stale, as it dies with its process.
+// who may write the statistics file, by its mode bits or its ACL, get read
+// and write on it, so a reader cannot hold up the board's runs. The lock file
+// is made once, with the statistics file's owner, group, mode and ACL for
+// those, and then kept, never removed (a lock on a removed file locks
+// nothing); it holds nothing, and a lock is never stale, as it dies with its
+// process. A new lock file that cannot be given all of that is removed at
+// once and the run fails, and the lock file's owner's run gives it again what
+// the statistics file gives now.
 //
 // A directory that takes no new names and has no lock file yet, or a file
 // system that has no such locks, gives a lock that is not held: the run goes
 // on as it would without one. A lock file that is there but cannot be opened
 // for writing means the run does not belong to the board: "Permission denied".
+// What fails about the lock file is named on standard error.
 //
 // POSIX: an open-file-description lock on byte 0. Before a run by root
 // touches anything, every directory and link that decides where it writes is
-// checked (root_paths.h). Windows: LockFileEx on the same byte.
+// checked (root_paths.h), and another account's lock file where others may
+// make files is refused. Windows: LockFileEx on the same byte.
 #pragma once
 
 #include <chrono>

@@ -53,8 +53,19 @@ class OutputFile {
   virtual void commit() = 0;
 };
 
+// What a run by root checks before it reads a file (root_paths.h). Runs by
+// anyone else, and every run on Windows, read as with None.
+enum class ReadCheck : std::uint8_t {
+  None,  // a file that decides nothing of where the run writes: the activity log
+  // The file and the path to it: nobody but root may change either.
+  Configuration,
+  // A file the run replaces: the path to it, as its save checks it.
+  Target,
+};
+
 // Opens an existing regular file for reading.
-std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath);
+std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath,
+                                         ReadCheck check = ReadCheck::None);
 
 // The same for a file that may not be there: nothing where the file does not
 // exist, nor its directory. On POSIX a directory that can be entered but not

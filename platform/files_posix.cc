@@ -338,9 +338,15 @@ int createTemporary(SystemCalls& calls, const std::string& target, std::string& 
 
 }  // namespace
 
-std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath) {
+std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath,
+                                         ReadCheck check) {
   std::string path = resolveDosPath(calls, dosPath);
   struct stat info;
+  if (check != ReadCheck::None && rootRuleApplies(calls)) {
+    int fd = openCheckedFile(calls, path, check == ReadCheck::Configuration, info);
+    return std::make_unique<HostInputFile>(calls, fd, static_cast<std::uint64_t>(info.st_size),
+                                           static_cast<std::int64_t>(info.st_mtime));
+  }
   // Checked before opening, so that opening a FIFO cannot block.
   if (calls.stat(path.c_str(), &info) != 0) raise(openFailure(errno));
   if (S_ISDIR(info.st_mode)) raise(ErrorMessage::PathFileAccessError);

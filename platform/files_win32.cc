@@ -281,7 +281,7 @@ Handle createTemporary(SystemCalls& calls, const std::wstring& target, std::wstr
 
 }  // namespace
 
-std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath) {
+std::unique_ptr<InputFile> openInputFile(SystemCalls& calls, std::string_view dosPath, ReadCheck) {
   std::wstring path = resolveWindowsPath(dosPath);
   // Others may go on writing the file (the BBS its log) while it is read.
   Handle file = calls.createFile(path.c_str(), GENERIC_READ, kShareAll, OPEN_EXISTING,

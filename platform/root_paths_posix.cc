@@ -1,7 +1,9 @@
 // Implementation details. The walk keeps a stack of the directories it has
 // passed, each open with O_PATH, so that ".." in a path or a link goes back
 // to a directory already checked, and a link's text is read from the link
-// it opened (readlinkat with an empty name).
+// it opened (readlinkat with an empty name). An ACL is read through
+// /proc/self/fd/N of the step's descriptor, which getxattr follows to what
+// the descriptor holds.
 #include "platform/root_paths.h"
 
 #include <fcntl.h>
@@ -10,10 +12,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "platform/acl.h"
 #include "platform/dos_path.h"
+#include "platform/echoed_text.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/files_posix.h"
@@ -25,8 +30,8 @@ namespace {
 constexpr int kMaxLinks = 40;  // the kernel's own limit
 
 struct Step {
-  int fd;
-  struct stat info;
+  int fd = -1;
+  struct stat info {};
   std::string path;  // as walked, for the refusal's line
 };
 
@@ -53,32 +58,53 @@ std::string groupOf(gid_t gid) {
   return "the members of group " + std::to_string(gid);
 }
 
+std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 [[noreturn]] void refuse(SystemCalls& calls, const std::string& path, const std::string& who) {
-  std::string line = "Refusing to run as root: " + path + " can be changed by " + who +
-                     "; run this program as the board's account instead.\n";
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    ssize_t n = calls.write(STDERR_FILENO, rest.data(), rest.size());
-    if (n <= 0) break;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  writeRunNotice(calls, "Refusing to run as root: " + path + " can be changed by " + who +
+                            "; run this program as the board's account instead.");
   raise(ErrorMessage::PermissionDenied);
 }
 
+// A named user or group of an ACL, root and gid 0 aside: "" when none.
+std::string namedWriter(const AclWriters& writers) {
+  for (std::uint32_t uid : writers.users) {
+    if (uid != 0) return accountOf(uid);
+  }
+  for (std::uint32_t gid : writers.groups) {
+    if (gid != 0) return groupOf(gid);
+  }
+  return "";
+}
+
 // Who besides root could change what is under a directory, or the file
-// itself: "" when nobody. entryUid is the owner of the entry the walk goes
-// on to, which a sticky directory keeps from everyone but its owner.
-std::string othersWhoMayChange(const struct stat& info, bool directory, uid_t entryUid) {
+// itself (fd, an O_PATH descriptor of it): "" when nobody. entryUid is the
+// owner of the entry the walk goes on to, which a sticky directory keeps
+// from everyone but its owner, whatever the directory's ACL grants.
+std::string othersWhoMayChange(SystemCalls& calls, int fd, const struct stat& info, bool directory,
+                               uid_t entryUid) {
   if (info.st_uid != 0) return accountOf(info.st_uid);
   if (directory && (info.st_mode & S_ISVTX) && entryUid == 0) return "";
   if (info.st_mode & S_IWOTH) return "every user";
-  if ((info.st_mode & S_IWGRP) && info.st_gid != 0) return groupOf(info.st_gid);
-  return "";
+  std::optional<Acl> acl = readAcl(calls, procPathOf(fd), kAccessAclName);
+  if (!acl) return (info.st_mode & S_IWGRP) && info.st_gid != 0 ? groupOf(info.st_gid) : "";
+  // The group bits are the mask here: the owning group writes only as its
+  // own entry says.
+  AclWriters writers = aclWriters(*acl, true);
+  if (writers.owningGroup && info.st_gid != 0) return groupOf(info.st_gid);
+  return namedWriter(writers);
+}
+
+// Who could change what root makes in a target's directory: a named entry
+// of its default ACL that may write.
+std::string othersWhoMayChangeNewEntries(SystemCalls& calls, int fd) {
+  std::optional<Acl> acl = readAcl(calls, procPathOf(fd), kDefaultAclName);
+  return acl ? namedWriter(aclWriters(*acl, false)) : "";
 }
 
 void checkStep(SystemCalls& calls, const Step& directory, const struct stat& entry,
                const std::string& entryPath) {
-  std::string who = othersWhoMayChange(directory.info, true, entry.st_uid);
+  std::string who = othersWhoMayChange(calls, directory.fd, directory.info, true, entry.st_uid);
   if (!who.empty()) refuse(calls, directory.path, who);
   if (S_ISLNK(entry.st_mode) && entry.st_uid != 0)
     refuse(calls, entryPath, accountOf(entry.st_uid));
@@ -115,6 +141,17 @@ void pushComponents(std::vector<std::string>& pending, const std::string& path) 
   for (auto part = parts.rbegin(); part != parts.rend(); ++part) pending.push_back(*part);
 }
 
+// Where a walk ended: the directory that holds the final target, and the
+// target's own O_PATH descriptor where it exists and was asked for. Both
+// descriptors are then the caller's.
+struct Reached {
+  Step directory;
+  std::string name;
+  bool exists = false;
+  int entry = -1;
+  struct stat info {};
+};
+
 class Walk {
  public:
   explicit Walk(SystemCalls& calls) : calls_(calls) {}
@@ -133,10 +170,9 @@ class Walk {
     if (calls_.fstat(fd, &stack_.back().info) != 0) raise(ErrorMessage::PathFileAccessError);
   }
 
-  // Walks path, links followed, to the directory of its final target; the
-  // target's name is left in finalName, and whether it exists in info.
-  // Returns the directory's descriptor, which is then the caller's.
-  int toTarget(const std::string& path, std::string& finalName, struct stat& info, bool& exists) {
+  // Walks path, links followed, to the directory of its final target.
+  // keepEntry: the target's descriptor is kept open in what is returned.
+  Reached toTarget(const std::string& path, bool keepEntry) {
     std::string absolute = path;
     if (absolute.empty() || absolute[0] != '/') {
       std::string current;
@@ -165,9 +201,10 @@ class Walk {
           // Root makes it: the entry will be root's.
           struct stat none {};
           checkStep(calls_, directory, none, entryPath);
-          finalName = name;
-          exists = false;
-          return release();
+          Reached reached;
+          reached.name = name;
+          reached.directory = release();
+          return reached;
         }
         raise(createFailure(error));
       }
@@ -190,11 +227,17 @@ class Walk {
         continue;
       }
       if (last) {
-        calls_.close(fd);
-        finalName = name;
-        info = entry;
-        exists = true;
-        return release();
+        Reached reached;
+        reached.name = name;
+        reached.exists = true;
+        reached.info = entry;
+        if (keepEntry) {
+          reached.entry = fd;
+        } else {
+          calls_.close(fd);
+        }
+        reached.directory = release();
+        return reached;
       }
       if (!S_ISDIR(entry.st_mode)) {
         calls_.close(fd);
@@ -211,12 +254,12 @@ class Walk {
     stack_.pop_back();
   }
   // The directory on top, handed to the caller.
-  int release() {
+  Step release() {
     Step top = stack_.back();
     stack_.pop_back();
     for (const Step& step : stack_) calls_.close(step.fd);
     stack_.clear();
-    return top.fd;
+    return top;
   }
 
   SystemCalls& calls_;
@@ -226,13 +269,18 @@ class Walk {
 }  // namespace
 
 HeldDirectory::HeldDirectory(HeldDirectory&& other) noexcept
-    : calls_(other.calls_), fd_(std::exchange(other.fd_, -1)) {}
+    : calls_(other.calls_),
+      fd_(std::exchange(other.fd_, -1)),
+      walkedPath_(std::move(other.walkedPath_)),
+      info_(other.info_) {}
 
 HeldDirectory& HeldDirectory::operator=(HeldDirectory&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) calls_->close(fd_);
     calls_ = other.calls_;
     fd_ = std::exchange(other.fd_, -1);
+    walkedPath_ = std::move(other.walkedPath_);
+    info_ = other.info_;
   }
   return *this;
 }
@@ -242,7 +290,11 @@ HeldDirectory::~HeldDirectory() {
 }
 
 std::string HeldDirectory::pathOf(const std::string& name) const {
-  return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
+  return procPathOf(fd_) + "/" + name;
+}
+
+std::string HeldDirectory::shownPathOf(const std::string& name) const {
+  return joined(walkedPath_, name);
 }
 
 bool rootRuleApplies(SystemCalls& calls) { return calls.geteuid() == 0; }
@@ -250,21 +302,77 @@ bool rootRuleApplies(SystemCalls& calls) { return calls.geteuid() == 0; }
 HeldDirectory holdCheckedDirectory(SystemCalls& calls, const std::string& target,
                                    std::string& finalName) {
   Walk walk(calls);
-  struct stat info;
-  bool exists = false;
-  int fd = walk.toTarget(target, finalName, info, exists);
-  HeldDirectory held(calls, fd);
+  Reached reached = walk.toTarget(target, false);
+  Step& directory = reached.directory;
+  HeldDirectory held(calls, directory.fd, directory.path, directory.info);
+  finalName = reached.name;
+  std::string who = othersWhoMayChangeNewEntries(calls, directory.fd);
+  if (!who.empty()) refuse(calls, directory.path, who);
   // Without /proc the held directory has no name to write through: fail
   // rather than go on without the lock file or the checked path.
-  struct stat direct;
   struct stat named;
-  if (calls.fstat(fd, &direct) != 0 || calls.stat(held.pathOf("").c_str(), &named) != 0 ||
-      direct.st_dev != named.st_dev || direct.st_ino != named.st_ino)
+  if (calls.stat(held.pathOf("").c_str(), &named) != 0 || directory.info.st_dev != named.st_dev ||
+      directory.info.st_ino != named.st_ino)
     raise(ErrorMessage::PathFileAccessError);
   return held;
 }
 
-void refuseRootRunLedByOthers(SystemCalls& calls, std::string_view configName,
+int openCheckedFile(SystemCalls& calls, const std::string& hostPath, bool configuration,
+                    struct stat& info) {
+  Walk walk(calls);
+  Reached reached = walk.toTarget(hostPath, true);
+  calls.close(reached.directory.fd);
+  if (!reached.exists) raise(ErrorMessage::FileNotFound);
+  int entry = reached.entry;
+  std::string shown = joined(reached.directory.path, reached.name);
+  try {
+    if (configuration) {
+      std::string who = othersWhoMayChange(calls, entry, reached.info, false, 0);
+      if (!who.empty()) refuse(calls, shown, who);
+    }
+    if (S_ISDIR(reached.info.st_mode)) raise(ErrorMessage::PathFileAccessError);
+    if (!S_ISREG(reached.info.st_mode)) raise(ErrorMessage::DeviceUnavailable);
+  } catch (...) {
+    calls.close(entry);
+    throw;
+  }
+  // The checked file itself, whatever its name now stands for.
+  int fd = calls.open(procPathOf(entry).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  int error = errno;
+  calls.close(entry);
+  // The walk found the file: what fails now (no /proc, say) is no missing file.
+  if (fd < 0) {
+    raise(error == EMFILE || error == ENFILE ? ErrorMessage::TooManyFiles
+                                             : ErrorMessage::PathFileAccessError);
+  }
+  if (calls.fstat(fd, &info) != 0 || info.st_dev != reached.info.st_dev ||
+      info.st_ino != reached.info.st_ino) {
+    calls.close(fd);
+    raise(ErrorMessage::PathFileAccessError);
+  }
+  return fd;
+}
+
+void refuseEntryOfOthers(SystemCalls& calls, const HeldDirectory& directory,
+                         const std::string& name, const struct stat& entry) {
+  if (entry.st_uid == 0) return;
+  // The walk let others make entries here only through the sticky and the
+  // gid-0 exceptions (an ACL's grant shows in the group bits, its mask).
+  if (directory.info().st_mode & (S_IWGRP | S_IWOTH))
+    refuse(calls, directory.shownPathOf(name), accountOf(entry.st_uid));
+}
+
+void writeRunNotice(SystemCalls& calls, const std::string& line) {
+  std::string masked = maskControls(line) + "\n";
+  std::string_view rest = masked;
+  while (!rest.empty()) {
+    ssize_t n = calls.write(STDERR_FILENO, rest.data(), rest.size());
+    if (n <= 0) break;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void refuseRootRunLedByOthers(SystemCalls& calls,
                               std::initializer_list<std::string_view> dosTargets) {
   if (!rootRuleApplies(calls)) return;
   // The lock file is opened with O_NOFOLLOW in the statistics file's
@@ -280,19 +388,6 @@ void refuseRootRunLedByOthers(SystemCalls& calls, std::string_view configName,
       // or a check that could not be made, ends the run here.
       if (!namesNoUsableFile(failure.message)) throw;
     }
-  }
-  // The configuration, read from the current directory, decides every other
-  // path: the walk to it checks that directory and those above it, and the
-  // file itself must be root's too.
-  std::string path = resolveDosPath(calls, configName);
-  std::string name;
-  struct stat info;
-  bool exists = false;
-  Walk walk(calls);
-  calls.close(walk.toTarget(path, name, info, exists));
-  if (exists) {
-    std::string who = othersWhoMayChange(info, false, 0);
-    if (!who.empty()) refuse(calls, path, who);
   }
 }
 

@@ -3,7 +3,6 @@
 namespace platform {
 
 // Windows has no root whose runs another user could lead by a path.
-void refuseRootRunLedByOthers(SystemCalls&, std::string_view,
-                              std::initializer_list<std::string_view>) {}
+void refuseRootRunLedByOthers(SystemCalls&, std::initializer_list<std::string_view>) {}
 
 }  // namespace platform

@@ -54,6 +54,13 @@ class SystemCalls {
   virtual int setOfdLock(int fd, const struct flock& lock);
   // The current directory's absolute path; false and errno on failure.
   virtual bool currentDirectory(std::string& path);
+
+  // Extended attributes and the mode by path, links followed: through
+  // /proc/self/fd/N they reach what an O_PATH descriptor holds, which the
+  // f* forms refuse (EBADF).
+  virtual ssize_t getxattr(const char* path, const char* name, void* value, size_t size);
+  virtual int setxattr(const char* path, const char* name, const void* value, size_t size);
+  virtual int chmod(const char* path, mode_t mode);
 };
 
 // What a board lock holds: a descriptor of the lock file.

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +89,14 @@ bool SystemCalls::currentDirectory(std::string& path) {
   path = buffer.data();
   return true;
 }
+
+ssize_t SystemCalls::getxattr(const char* path, const char* name, void* value, size_t size) {
+  return ::getxattr(path, name, value, size);
+}
+int SystemCalls::setxattr(const char* path, const char* name, const void* value, size_t size) {
+  return ::setxattr(path, name, value, size, 0);
+}
+int SystemCalls::chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
 
 bool SystemCalls::listDirectory(const char* path, std::vector<std::string>& names) {
   DIR* directory = ::opendir(path);

@@ -20,11 +20,13 @@ using platform::atStep;
 int runTallyclear(platform::Host& host) {
   try {
     atStep(kBannerStep, [&] { board::showBanner(host.console); });
-    textio::Config config =
-        atStep(kConfigStep, [&] { return textio::readConfig(host.calls, board::kConfigFileName); });
+    textio::Config config = atStep(kConfigStep, [&] {
+      return textio::readConfig(host.calls, board::kConfigFileName,
+                                platform::ReadCheck::Configuration);
+    });
     // Released as the run ends, and on a failure before the report's key wait.
     platform::BoardLock lock = atStep(kBoardLockStep, [&] {
-      platform::refuseRootRunLedByOthers(host.calls, board::kConfigFileName, {config.statsPath});
+      platform::refuseRootRunLedByOthers(host.calls, {config.statsPath});
       return platform::lockBoard(
           host.calls, config.statsPath, host.boardLockWait, [&](bool waiting) {
             if (waiting) {

@@ -69,6 +69,20 @@ std::string asUser(uid_t uid, gid_t group) {
          " --groups=" + std::to_string(group) + " ";
 }
 
+// Whether setfacl is there and the scratch directories' file system keeps ACLs.
+std::string aclsMissing() {
+  if (std::system("command -v setfacl >/dev/null 2>&1") != 0)
+    return "setfacl (Debian's acl) is not installed";
+  ScratchDirectory probe;
+  probe.write("probe", "");
+  std::string line =
+      "setfacl -m u:" + std::to_string(kMember) + ":rw " + probe.pathOf("probe") + " 2>/dev/null";
+  if (std::system(line.c_str()) != 0) return "the scratch file system keeps no ACLs";
+  return "";
+}
+
+void shell(const std::string& line) { EXPECT_EQ(std::system(line.c_str()), 0) << line; }
+
 // The programs copied where every user can reach them.
 class OtherUsers : public ::testing::Test {
  protected:
@@ -253,18 +267,108 @@ TEST_F(OtherUsers, ABoardInADirectoryThatCannotBeReadIsLocked) {
   EXPECT_NE(dir.read("STATS.DAT"), held);
 }
 
+// A lock file that another account made in a sticky directory, and holds:
+// a root run refuses it at once rather than waiting for it.
+TEST_F(OtherUsers, AStrangersLockFileDoesNotHoldUpARootRun) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+  dir.write(kLockName, "");
+  ASSERT_EQ(::chown(dir.pathOf(kLockName).c_str(), kMember, kMember), 0);
+  ASSERT_EQ(::chmod(dir.pathOf(kLockName).c_str(), 0600), 0);
+  Holder stranger(dir.path(), kMember, kMember, true);
+  ASSERT_TRUE(stranger.lockTaken());
+  std::string before = dir.read("STATS.DAT");
+  testing_support::ProcessOutcome run;
+  double seconds =
+      secondsOf([&] { run = testing_support::runApart(dir.path(), "timeout 30 " + logtally()); });
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find(testing_support::reportStart("Permission denied", 1100)),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(
+      run.err.find(dir.pathOf(kLockName) + " can be changed by user " + std::to_string(kMember)),
+      std::string::npos)
+      << run.err;
+  EXPECT_EQ(dir.read("STATS.DAT"), before);
+}
+
+// The board's owner and another writer that an ACL names. The other
+// writer's run cannot make the lock file, which must be the owner's, and
+// leaves none behind; the owner's run then makes it, and its ACL lets that
+// writer take the lock, and nobody else.
+TEST_F(OtherUsers, AnACLWriterTakesTheLockTheOwnerMade) {
+  std::string missing = aclsMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ScratchDirectory dir;
+  makeBoard(dir);
+  giveAll(dir.path(), kMember, kMember, 0644);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  std::string other = std::to_string(kOtherMember);
+  shell("setfacl -m u:" + other + ":rwx " + dir.path());
+  for (const char* name : {"STATS.DAT", "BULLETIN.BBS"})
+    shell("setfacl -m u:" + other + ":rw " + dir.pathOf(name));
+  std::string listing = dir.listing();
+  testing_support::ProgramRun early =
+      testing_support::runIn(dir, asUser(kOtherMember, kOtherMember) + logtally());
+  EXPECT_EQ(early.status, 1) << early.output;
+  EXPECT_NE(early.output.find("The board's lock file ./" + kLockName), std::string::npos)
+      << early.output;
+  EXPECT_EQ(dir.listing(), listing);
+
+  testing_support::ProgramRun owners =
+      testing_support::runIn(dir, asUser(kMember, kMember) + "timeout 30 " + logtally());
+  EXPECT_EQ(owners.status, 0) << owners.output;
+  struct stat lock;
+  ASSERT_EQ(::stat(dir.pathOf(kLockName).c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_uid, kMember);
+  Holder writer(dir.path(), kOtherMember, kOtherMember, true);
+  EXPECT_TRUE(writer.lockTaken());
+  writer.stop();
+  Holder reader(dir.path(), kNobody, kNobody, true);
+  EXPECT_FALSE(reader.lockTaken());
+}
+
+// A run on a read-only statistics file makes a lock file that nobody may
+// write; once the file may be written again, the owner's run mends the lock
+// file and saves.
+TEST_F(OtherUsers, TheLockFileFollowsTheStatisticsFilesMode) {
+  ScratchDirectory dir;
+  makeBoard(dir);
+  giveAll(dir.path(), kMember, kMember, 0644);
+  ASSERT_EQ(::chmod(dir.pathOf("STATS.DAT").c_str(), 0444), 0);
+  std::string before = dir.read("STATS.DAT");
+  testing_support::ProgramRun readOnly =
+      testing_support::runIn(dir, asUser(kMember, kMember) + logtally());
+  EXPECT_EQ(readOnly.status, 1) << readOnly.output;
+  EXPECT_EQ(dir.read("STATS.DAT"), before);
+  struct stat lock;
+  ASSERT_EQ(::stat(dir.pathOf(kLockName).c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 07777, 0u);
+
+  ASSERT_EQ(::chmod(dir.pathOf("STATS.DAT").c_str(), 0644), 0);
+  testing_support::ProgramRun writable =
+      testing_support::runIn(dir, asUser(kMember, kMember) + "timeout 30 " + logtally());
+  EXPECT_EQ(writable.status, 0) << writable.output;
+  EXPECT_EQ(dir.read("STATS.DAT").substr(0, 19 * 11), stats(4).substr(0, 19 * 11));
+  ASSERT_EQ(::stat(dir.pathOf(kLockName).c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 07777, 0600u);
+}
+
 // ---------------------------------------------------------------------------
 // The root rule.
 
 struct RootCase {
   const char* name;
   std::function<void(const ScratchDirectory& dir)> arrange;  // the board is in dir/srv/board
-  bool refused;
+  int refusedAt;  // the label of the refusal, 0 for none: the configuration's path is
+                  // checked as it is read (1010), the targets' at the lock step (1100)
 };
 
 TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
   const RootCase cases[] = {
-      {"a root board", [](const ScratchDirectory&) {}, false},
+      {"a root board", [](const ScratchDirectory&) {}, 0},
       {"a bulletin linked by a member to a root file",
        [](const ScratchDirectory& dir) {
          EXPECT_EQ(::chown(dir.pathOf("srv/board").c_str(), 0, kGroup), 0);
@@ -274,19 +378,19 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
                              dir.pathOf("srv/board/BULLETIN.BBS");
          EXPECT_EQ(std::system(plant.c_str()), 0);
        },
-       true},
+       1010},
       {"a group-writable directory above the board",
        [](const ScratchDirectory& dir) {
          EXPECT_EQ(::chown(dir.pathOf("srv").c_str(), 0, kGroup), 0);
          ::chmod(dir.pathOf("srv").c_str(), 0775);
        },
-       true},
+       1010},
       {"a configuration a member can edit",
        [](const ScratchDirectory& dir) {
          EXPECT_EQ(::chown(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0, kGroup), 0);
          ::chmod(dir.pathOf("srv/board/STATCFG.ZOV").c_str(), 0664);
        },
-       true},
+       1010},
       {"a statistics file linked through a member's link",
        [](const ScratchDirectory& dir) {
          dir.write("srv/real/STATS.DAT", stats(3));
@@ -294,17 +398,17 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
          std::filesystem::create_symlink("../real/STATS.DAT", dir.pathOf("srv/board/STATS.DAT"));
          EXPECT_EQ(::lchown(dir.pathOf("srv/board/STATS.DAT").c_str(), kMember, kGroup), 0);
        },
-       true},
+       1100},
       {"a history linked through a member's link",
        [](const ScratchDirectory& dir) {
          std::filesystem::create_symlink("../../victim", dir.pathOf("srv/board/STATS.CSV"));
          EXPECT_EQ(::lchown(dir.pathOf("srv/board/STATS.CSV").c_str(), kMember, kGroup), 0);
        },
-       true},
+       1100},
       {"a world-writable sticky directory above a root board",
-       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 01777); }, false},
+       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 01777); }, 0},
       {"a group-writable directory of group 0",
-       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 0775); }, false},
+       [](const ScratchDirectory& dir) { ::chmod(dir.pathOf("srv").c_str(), 0775); }, 0},
   };
   for (const RootCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,9 +423,9 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
     testing_support::ProcessOutcome run =
         testing_support::runApart(dir.pathOf("srv/board"), logtally() + " </dev/null");
     EXPECT_EQ(dir.read("victim"), "root's own\n");
-    if (c.refused) {
+    if (c.refusedAt != 0) {
       EXPECT_EQ(run.status, 1) << run.out << run.err;
-      EXPECT_NE(run.out.find(testing_support::reportStart("Permission denied", 1100)),
+      EXPECT_NE(run.out.find(testing_support::reportStart("Permission denied", c.refusedAt)),
                 std::string::npos)
           << run.out;
       EXPECT_NE(run.err.find("Refusing to run as root: "), std::string::npos) << run.err;
@@ -330,6 +434,152 @@ TEST_F(OtherUsers, ARootRunIsNeverLedByAnotherUser) {
     } else {
       EXPECT_EQ(run.status, 0) << run.out << run.err;
       EXPECT_EQ(run.err, "");
+    }
+  }
+}
+
+// An ACL grant is as real as a mode bit: each kind of entry, set on each
+// place that decides where root writes, with what the member it names then
+// does to lead root's run to root's own files. The board's directories are
+// all root's, group 0: the mode bits alone pass every one of them.
+TEST_F(OtherUsers, ARootRunCountsACLs) {
+  std::string missing = aclsMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string member = std::to_string(kMember);
+  const std::string group = std::to_string(kGroup);
+  struct Entry {
+    const char* name;
+    std::string setfacl;  // the options, before the path
+    std::string named;    // as the refusal names the account
+  };
+  const Entry entries[] = {
+      {"a user entry", "-m u:" + member + ":rwx", "user " + member},
+      {"a group entry", "-m g:" + group + ":rwx", "group " + group},
+      {"a masked entry", "-n -m u:" + member + ":rwx,m::rx", ""},
+      {"a default ACL", "-d -m u:" + member + ":rwx", "user " + member},
+  };
+  struct Place {
+    const char* name;
+    const char* path;         // under dir; the configuration's directory for a default ACL
+    const char* defaultPath;  // a default ACL goes on directories only
+    std::string attack;       // run as the member in dir; it may fail
+    int refusedAt;            // for a grant of write there
+    bool defaultCounts;       // whether root makes entries there
+  };
+  const Place places[] = {
+      {"a directory on the walk", "srv", "srv", "mv srv/PUB srv/PUB.old && ln -s ../VICTIM srv/PUB",
+       1010, false},
+      {"the configuration", "srv/board/STATCFG.ZOV", "srv/board",
+       "cat attack.cfg >srv/board/STATCFG.ZOV", 1010, false},
+      {"the statistics file's directory", "srv/DATA", "srv/DATA",
+       "rm srv/DATA/STATS.DAT && ln -s ../../VICTIM/STATS.DAT srv/DATA/STATS.DAT", 1100, true},
+      {"the bulletin's directory", "srv/PUB", "srv/PUB",
+       "rm srv/PUB/BULLETIN.BBS && ln -s ../../VICTIM/BULLETIN.BBS srv/PUB/BULLETIN.BBS", 1100,
+       true},
+  };
+  for (const Entry& entry : entries) {
+    for (const Place& place : places) {
+      SCOPED_TRACE(std::string(entry.name) + " on " + place.name);
+      ScratchDirectory dir;
+      ::chmod(dir.path().c_str(), 0755);
+      for (const char* d : {"srv", "srv/board", "srv/DATA", "srv/PUB", "VICTIM"})
+        std::filesystem::create_directories(dir.pathOf(d));
+      dir.write("srv/board/STATCFG.ZOV", dosLines({"Harbor", "spare", "0", "..\\DATA\\STATS.DAT",
+                                                   "..\\PUB\\BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
+      dir.write("srv/board/ACTIVITY.LOG", dosLines({"14 [1] - DROP"}));
+      dir.write("srv/DATA/STATS.DAT", stats(3));
+      dir.write("srv/PUB/BULLETIN.BBS", kOldBulletin);
+      dir.write("attack.cfg", dosLines({"Harbor", "spare", "0", "..\\DATA\\STATS.DAT",
+                                        "..\\..\\VICTIM\\BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
+      dir.write("VICTIM/STATS.DAT", stats(7));
+      dir.write("VICTIM/BULLETIN.BBS", "root's own\n");
+      for (const char* d : {"srv", "srv/board", "srv/DATA", "srv/PUB", "VICTIM"})
+        ::chmod(dir.pathOf(d).c_str(), 0755);
+      for (const char* f : {"VICTIM/STATS.DAT", "VICTIM/BULLETIN.BBS"})
+        ::chmod(dir.pathOf(f).c_str(), 0600);
+      bool isDefault = entry.setfacl.starts_with("-d");
+      shell("setfacl " + entry.setfacl + " " +
+            dir.pathOf(isDefault ? place.defaultPath : place.path));
+      // Where the entry grants nothing, the attack fails, as it should.
+      std::string attack = "cd " + dir.path() + " && " + asUser(kMember, kGroup) + "sh -c '" +
+                           place.attack + "' 2>/dev/null";
+      (void)!std::system(attack.c_str());
+
+      testing_support::ProcessOutcome run =
+          testing_support::runApart(dir.pathOf("srv/board"), logtally());
+      int refusedAt = entry.named.empty()                 ? 0
+                      : isDefault && !place.defaultCounts ? 0
+                      : isDefault                         ? 1100
+                                                          : place.refusedAt;
+      EXPECT_EQ(dir.read("VICTIM/BULLETIN.BBS"), "root's own\n");
+      EXPECT_EQ(dir.read("VICTIM/STATS.DAT"), stats(7));
+      if (refusedAt != 0) {
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find(testing_support::reportStart("Permission denied", refusedAt)),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.err.find("Refusing to run as root: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(entry.named), std::string::npos) << run.err;
+      } else {
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(dir.read("srv/PUB/BULLETIN.BBS"), kOldBulletin);
+      }
+    }
+  }
+}
+
+// STATCFG.ZOV renamed into place by someone else: before the walk reaches
+// it, the walk checks that file and refuses it; after the check, the run
+// reads the file it checked, whatever the name then stands for.
+TEST(RootWalk, TheConfigurationReadIsTheOneChecked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the root rule applies to root only";
+  struct Case {
+    const char* name;
+    bool beforeTheCheck;
+  };
+  const Case cases[] = {{"renamed in as the walk opens it", true},
+                        {"renamed in after the check", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    makeBoard(dir);
+    dir.write("VICTIM.BBS", "root's own\n");
+    ::chmod(dir.pathOf("VICTIM.BBS").c_str(), 0600);
+    dir.write("theirs.cfg",
+              dosLines({"Harbor", "spare", "0", "STATS.DAT", "VICTIM.BBS", "D", "ACTIVITY.LOG"}));
+    ASSERT_EQ(::chown(dir.pathOf("theirs.cfg").c_str(), kMember, kGroup), 0);
+    bool swapped = false;
+    auto swap = [&] {
+      if (swapped) return;
+      swapped = true;
+      std::filesystem::rename(dir.pathOf("theirs.cfg"), dir.pathOf("STATCFG.ZOV"));
+    };
+    // After the check is the first open once the walk has opened the file.
+    bool walked = false;
+    testing_support::FaultInjectingCalls calls;
+    calls.onOpenat = [&](const char* name) {
+      if (std::string(name) != "STATCFG.ZOV") return;
+      if (c.beforeTheCheck) swap();
+      walked = true;
+    };
+    calls.onOpen = [&](const char*) {
+      if (walked && !c.beforeTheCheck) swap();
+    };
+    testing_support::TestHost test({2026, 3, 5}, calls);
+    int status = analyzer::runLogtally(test.host);
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(dir.read("VICTIM.BBS"), "root's own\n");
+    if (c.beforeTheCheck) {
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(
+          test.screen.reportBytes().find(testing_support::reportStart("Permission denied", 1010)),
+          std::string::npos)
+          << test.screen.reportBytes();
+      EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
+    } else {
+      EXPECT_EQ(status, 0) << test.screen.reportBytes();
+      EXPECT_NE(dir.read("BULLETIN.BBS"), kOldBulletin);
     }
   }
 }

@@ -1,8 +1,12 @@
 // The programs as processes, given names and arguments that hold
 // control characters of both ranges: what they echo on the standard error
-// holds none of them raw.
+// holds none of them raw. Root's refusal names the directory it was run in,
+// which the text names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,8 @@ TEST(EchoedTextProcess, NoControlCharacterReachesTheStandardError) {
     const char* program;
     std::string prefix;  // what stands before the hostile text in the argument
     std::string after;   // further arguments
+    // Run by root in a directory named by the text that every user may write.
+    bool refusedRoot = false;
   };
   const Case cases[] = {
       {LOGTALLY_BINARY, "-N", ""},
@@ -46,18 +52,34 @@ TEST(EchoedTextProcess, NoControlCharacterReachesTheStandardError) {
       {BULLETINVIEW_BINARY, "--output=NO/", " X.BBS"},
       {TALLYSTATS_BINARY, "--stats=", ""},  // a file that does not exist
       {TALLYSTATS_BINARY, "--format=", ""},
+      {LOGTALLY_BINARY, "", "", true},
   };
   for (const Case& c : cases) {
+    if (c.refusedRoot && ::geteuid() != 0) {
+      std::cout << "root's refusal left out: the tests do not run as root\n";
+      continue;
+    }
     for (const std::string& text : hostile) {
       ScratchDirectory dir;
       dir.write("X.BBS", "@0B@x\r\n");
       if (c.prefix == "./") dir.write(text + "/x", "");
+      std::string where = dir.path();
       std::string command = std::string(c.program) + " " + shellQuoted(c.prefix + text) + c.after;
-      testing_support::ProcessOutcome outcome = testing_support::runApart(dir.path(), command);
+      if (c.refusedRoot) {
+        dir.write(text + "/STATCFG.ZOV", "");
+        where = dir.pathOf(text);
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(where.c_str(), 0777);
+        command = c.program;
+      }
+      testing_support::ProcessOutcome outcome = testing_support::runApart(where, command);
       SCOPED_TRACE(command);
       EXPECT_NE(outcome.err, "");
       EXPECT_NE(outcome.err.find('?'), std::string::npos) << outcome.err;
       EXPECT_FALSE(testing_support::holdsRawControl(outcome.err)) << outcome.err;
+      if (c.refusedRoot) {
+        EXPECT_TRUE(outcome.err.starts_with("Refusing to run as root: "));
+      }
     }
   }
 }

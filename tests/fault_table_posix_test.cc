@@ -55,12 +55,19 @@ class RecordingCalls : public FaultInjectingCalls {
 
   int open(const char* path, int flags, mode_t mode) override {
     bool lockFile = std::string_view(path).ends_with(platform::kLockFileSuffix);
-    recorder_.noteNamed(Call::Open, path).handle =
-        lockFile                          ? (flags & O_CREAT) ? Handle::Lock : Handle::LockFile
-        : (flags & O_DIRECTORY)           ? Handle::Directory
-        : (flags & O_ACCMODE) == O_RDONLY ? Handle::Input
-        : (flags & O_CREAT)               ? Handle::Output
-                                          : Handle::Probe;
+    const OpenFile* reopened = (flags & O_DIRECTORY) ? nullptr : reopenedFile(path);
+    if (reopened != nullptr) {
+      // A file reopened through its descriptor is the file it was.
+      CallRecord& record = recorder_.noteOn(Call::Open, reopened);
+      record.handle = reopened->handle == Handle::Walked ? Handle::Input : reopened->handle;
+    } else {
+      recorder_.noteNamed(Call::Open, path).handle =
+          lockFile                          ? (flags & O_CREAT) ? Handle::Lock : Handle::LockFile
+          : (flags & O_DIRECTORY)           ? Handle::Directory
+          : (flags & O_ACCMODE) == O_RDONLY ? Handle::Input
+          : (flags & O_CREAT)               ? Handle::Output
+                                            : Handle::Probe;
+    }
     OpenFile file = recorder_.opened();
     int fd = FaultInjectingCalls::open(path, flags, mode);
     if (fd >= 0) files_[fd] = file;
@@ -115,8 +122,25 @@ class RecordingCalls : public FaultInjectingCalls {
   }
   // The steps of a root run's checked walks belong to the file walked to.
   int openat(int directory, const char* path, int flags, mode_t mode) override {
-    recorder_.noteNamed(Call::Openat, path);
-    return FaultInjectingCalls::openat(directory, path, flags, mode);
+    recorder_.noteNamed(Call::Openat, path).handle = Handle::Walked;
+    OpenFile file = recorder_.opened();
+    int fd = FaultInjectingCalls::openat(directory, path, flags, mode);
+    if (fd >= 0) files_[fd] = file;
+    return fd;
+  }
+  // An ACL is read through /proc/self/fd/N of what it belongs to, or by the
+  // name of the statistics file as the lock file is made.
+  ssize_t getxattr(const char* path, const char* name, void* value, size_t size) override {
+    noteByPath(Call::Getxattr, path);
+    return FaultInjectingCalls::getxattr(path, name, value, size);
+  }
+  int setxattr(const char* path, const char* name, const void* value, size_t size) override {
+    noteByPath(Call::Setxattr, path);
+    return FaultInjectingCalls::setxattr(path, name, value, size);
+  }
+  int chmod(const char* path, mode_t mode) override {
+    noteByPath(Call::Chmod, path);
+    return FaultInjectingCalls::chmod(path, mode);
   }
   int fstatat(int directory, const char* path, struct stat* info, int flags) override {
     recorder_.noteNamed(Call::Fstatat, path);
@@ -164,6 +188,23 @@ class RecordingCalls : public FaultInjectingCalls {
   OpenFile* fileOf(int fd) {
     auto found = files_.find(fd);
     return found == files_.end() ? nullptr : &found->second;
+  }
+  // The open file that path names as /proc/self/fd/N, if it is one.
+  OpenFile* reopenedFile(const char* path) {
+    constexpr std::string_view kPrefix = "/proc/self/fd/";
+    std::string_view rest = path;
+    if (!rest.starts_with(kPrefix)) return nullptr;
+    rest.remove_prefix(kPrefix.size());
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos)
+      return nullptr;
+    return fileOf(std::stoi(std::string(rest)));
+  }
+  void noteByPath(Call operation, const char* path) {
+    if (const OpenFile* file = reopenedFile(path)) {
+      recorder_.noteOn(operation, file);
+    } else {
+      recorder_.noteNamed(operation, path);
+    }
   }
 
   CallRecorder& recorder_;
@@ -222,6 +263,9 @@ std::vector<InjectedError> errorsFor(const CallRecord& call) {
     case Call::Renameat:
     case Call::Unlinkat:
     case Call::CurrentDirectory:
+    case Call::Getxattr:
+    case Call::Setxattr:
+    case Call::Chmod:
       return {EACCES, EIO};
   }
   return {};
@@ -233,7 +277,7 @@ bool tolerated(const CallRecord& call, InjectedError error) {
   // written, which this board does not have either; only a lack of handles
   // stops the run.
   if (call.role == Role::History) return error != EMFILE;
-  if (call.operation == Call::Fchown) return true;
+  if (call.operation == Call::Fchown) return call.handle != Handle::Lock;
   if (call.operation == Call::Flock) return true;
   if (call.handle == Handle::LockFile) return false;
   if (call.handle == Handle::Lock && call.operation == Call::Fchmod) return false;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "analyzer/run.h"
 #include "tallystats/history.h"
@@ -47,5 +48,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistoryTable,
                                                      true},
                                            TableCase{"MonthLogToday", SaveRule::MonthLog, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A clock gone back: the run dated before the history's latest row closes
+// nothing and its row is kept; the month closes once the clock has passed
+// the latest row's month, not at the first run after the clock came back.
+TEST(HistoryClock, ARunBeforeTheLatestRowClosesNothingAndIsKept) {
+  testing_support::ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", testing_support::dosLines({"Harbor", "spare", "0", "STATS.DAT",
+                                                      "BULLETIN.BBS", "D", "ACTIVITY.LOG"}));
+  dir.write("STATS.DAT", testing_support::boardStatsWith({0, 0}));
+  dir.write("STATS.CSV", board::historyHeader());
+  struct Step {
+    platform::CalendarDate date;
+    testing_support::Pair stats;  // after the run, 2 calls each
+    std::vector<std::string> events;
+  };
+  const Step steps[] = {
+      {{2026, 12, 5}, {2, 0}, {"run"}},
+      {{2026, 11, 28}, {4, 0}, {"run"}},  // gone back: counted, nothing closed
+      {{2026, 12, 6}, {6, 0}, {"run"}},   // back in the latest row's month
+      {{2027, 1, 2}, {0, 0}, {"run", "month_closed", "year_closed"}},
+  };
+  std::vector<std::string> events;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(textio::dateText(step.date));
+    dir.write("ACTIVITY.LOG", testing_support::callLines(2));
+    testing_support::TestHost test(step.date);
+    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    EXPECT_EQ(dir.read("STATS.DAT"), testing_support::boardStatsWith(step.stats));
+    events.insert(events.end(), step.events.begin(), step.events.end());
+    board::History history =
+        board::readHistory(dir.read("STATS.CSV"), board::statsDigest(dir.read("STATS.DAT")));
+    std::vector<std::string> written;
+    for (const board::HistoryRow& row : history.rows) written.push_back(row.event);
+    EXPECT_EQ(written, events);
+  }
+}
 
 }  // namespace

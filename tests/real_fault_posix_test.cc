@@ -227,8 +227,9 @@ TEST(FullDisk, TallyclearKeepsTheOldStatistics) {
 }
 
 // ---------------------------------------------------------------------------
-// A root run without /proc, through which it writes in the directories it
-// checked: it must end before it writes, not go on unchecked or unlocked.
+// A root run without /proc, through which it reads the configuration it
+// checked and writes in the directories it checked: it must end before it
+// reads anything, not go on unchecked or unlocked.
 
 TEST(NoProc, ARootRunEndsBeforeItWrites) {
 #ifdef LOGTALLY_SANITIZED
@@ -243,7 +244,7 @@ TEST(NoProc, ARootRunEndsBeforeItWrites) {
   testing_support::ProgramRun outcome = testing_support::runIn(
       dir, std::string("unshare --mount --propagation private sh -c 'umount -l /proc && exec ") +
                LOGTALLY_BINARY + "'");
-  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1100));
+  EXPECT_TRUE(reportsOnce(outcome, "Path/File access error", 1010));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_EQ(dir.read("BULLETIN.BBS"), kOldBulletin);
   EXPECT_EQ(dir.listing(), listing);
@@ -537,10 +538,23 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
     ASSERT_EQ(::chmod(entry.path().c_str(), 0664), 0);
   }
 
+  // Only the first member may make the board's lock file, which must be the
+  // statistics file's owner's: the second member's run before it fails,
+  // names the lock file, and leaves the board as it was.
+  std::string listing = dir.listing();
+  testing_support::ProgramRun early =
+      testing_support::runIn(dir, asMember(kSecondMember) + programs.logtally());
+  EXPECT_TRUE(reportsOnce(early, "Path/File access error", 1100));
+  EXPECT_NE(early.output.find("The board's lock file ./.STATS.DAT.logtally.lock"),
+            std::string::npos)
+      << early.output;
+  EXPECT_EQ(dir.listing(), listing);
+
   platform::CalendarDate today = platform::localDate();
-  // The second member replaces the first one's files, then the first member
-  // runs on what the second left, then the second again.
-  const uid_t members[] = {kSecondMember, kFirstMember, kSecondMember};
+  // The first member makes the lock file, the second member replaces the
+  // first one's files, then the first member runs on what the second left,
+  // then the second again.
+  const uid_t members[] = {kFirstMember, kSecondMember, kFirstMember, kSecondMember};
   for (uid_t member : members) {
     SCOPED_TRACE("run as " + std::to_string(member));
     testing_support::ProgramRun outcome =
@@ -555,7 +569,7 @@ TEST(SharedBoard, EveryMemberKeepsTheGroupAndTheOthersGoOnWorking) {
       EXPECT_EQ(info.st_uid, member) << name;
     }
   }
-  EXPECT_EQ(dir.read("STATS.DAT"), statsAfterDrops(today, 3));
+  EXPECT_EQ(dir.read("STATS.DAT"), statsAfterDrops(today, 4));
   EXPECT_EQ(dir.listing(), withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
 }
 

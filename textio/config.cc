@@ -7,8 +7,9 @@
 
 namespace textio {
 
-Config readConfig(platform::SystemCalls& calls, std::string_view fileName) {
-  TextReader reader = openForReading(calls, fileName);
+Config readConfig(platform::SystemCalls& calls, std::string_view fileName,
+                  platform::ReadCheck check) {
+  TextReader reader = openForReading(calls, fileName, check);
   return readConfig(reader);
 }
 

@@ -19,8 +19,11 @@ struct Config {
   std::string logPath;
 };
 
-// Reads the configuration file of that name from the current directory.
-Config readConfig(platform::SystemCalls& calls, std::string_view fileName);
+// Reads the configuration file of that name from the current directory. A
+// program that writes the board reads it with ReadCheck::Configuration, so
+// that a run by root reads only a file that nobody else could change.
+Config readConfig(platform::SystemCalls& calls, std::string_view fileName,
+                  platform::ReadCheck check = platform::ReadCheck::None);
 // Reads the seven fields from an open reader and closes it.
 Config readConfig(TextReader& reader);
 

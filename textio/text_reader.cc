@@ -294,8 +294,9 @@ void TextReader::close() {
   position_ = filled_ = 0;
 }
 
-TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath) {
-  return TextReader(platform::openInputFile(calls, dosPath));
+TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath,
+                          platform::ReadCheck check) {
+  return TextReader(platform::openInputFile(calls, dosPath, check));
 }
 
 TextReader memoryReader(std::string bytes) {

@@ -79,7 +79,9 @@ class TextReader {
   bool afterInLineLf_ = false;  // the last character of the open line was an LF
 };
 
-TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath);
+// check: what a run by root checks first (platform/files.h).
+TextReader openForReading(platform::SystemCalls& calls, std::string_view dosPath,
+                          platform::ReadCheck check = platform::ReadCheck::None);
 
 // A reader of the given bytes, as if they were a file's.
 TextReader memoryReader(std::string bytes);

@@ -47,6 +47,9 @@ enum class Call {
   Unlinkat,
   OfdLock,
   CurrentDirectory,
+  Getxattr,
+  Setxattr,
+  Chmod,
 };
 
 inline const char* callName(Call call) {
@@ -97,16 +100,42 @@ inline const char* callName(Call call) {
       return "ofdLock";
     case Call::CurrentDirectory:
       return "currentDirectory";
+    case Call::Getxattr:
+      return "getxattr";
+    case Call::Setxattr:
+      return "setxattr";
+    case Call::Chmod:
+      return "chmod";
   }
   return "?";
 }
 
-inline constexpr Call kAllCalls[] = {
-    Call::Open,          Call::Read,    Call::Write,           Call::Fsync,      Call::Close,
-    Call::Fstat,         Call::Stat,    Call::Lstat,           Call::Readlink,   Call::Rename,
-    Call::Unlink,        Call::Mkstemp, Call::Fchmod,          Call::Fchown,     Call::Flock,
-    Call::ListDirectory, Call::Openat,  Call::Fstatat,         Call::Readlinkat, Call::Renameat,
-    Call::Unlinkat,      Call::OfdLock, Call::CurrentDirectory};
+inline constexpr Call kAllCalls[] = {Call::Open,
+                                     Call::Read,
+                                     Call::Write,
+                                     Call::Fsync,
+                                     Call::Close,
+                                     Call::Fstat,
+                                     Call::Stat,
+                                     Call::Lstat,
+                                     Call::Readlink,
+                                     Call::Rename,
+                                     Call::Unlink,
+                                     Call::Mkstemp,
+                                     Call::Fchmod,
+                                     Call::Fchown,
+                                     Call::Flock,
+                                     Call::ListDirectory,
+                                     Call::Openat,
+                                     Call::Fstatat,
+                                     Call::Readlinkat,
+                                     Call::Renameat,
+                                     Call::Unlinkat,
+                                     Call::OfdLock,
+                                     Call::CurrentDirectory,
+                                     Call::Getxattr,
+                                     Call::Setxattr,
+                                     Call::Chmod};
 
 // The error a call is made to fail with: an errno.
 using InjectedError = int;
@@ -127,6 +156,7 @@ class FaultInjectingCalls : public platform::SystemCalls,
   }
 
   int open(const char* path, int flags, mode_t mode) override {
+    if (onOpen) onOpen(path);
     return failing(Call::Open) ? -1 : SystemCalls::open(path, flags, mode);
   }
   ssize_t read(int fd, void* buffer, size_t count) override {
@@ -205,8 +235,19 @@ class FaultInjectingCalls : public platform::SystemCalls,
   bool listDirectory(const char* path, std::vector<std::string>& names) override {
     return failing(Call::ListDirectory) ? false : SystemCalls::listDirectory(path, names);
   }
+  ssize_t getxattr(const char* path, const char* name, void* value, size_t size) override {
+    return failing(Call::Getxattr) ? -1 : SystemCalls::getxattr(path, name, value, size);
+  }
+  int setxattr(const char* path, const char* name, const void* value, size_t size) override {
+    return failing(Call::Setxattr) ? -1 : SystemCalls::setxattr(path, name, value, size);
+  }
+  int chmod(const char* path, mode_t mode) override {
+    return failing(Call::Chmod) ? -1 : SystemCalls::chmod(path, mode);
+  }
   // Called with the name before every openat, as a walk takes each step.
   std::function<void(const char* name)> onOpenat;
+  // Called with the path before every open.
+  std::function<void(const char* path)> onOpen;
 
   uid_t geteuid() override { return pretending_ ? pretendUid_ : SystemCalls::geteuid(); }
 

@@ -86,7 +86,19 @@ enum class Role { None, Config, StatsLoad, Log, Bulletin, StatsSave, History };
 // Directory: the board directory opened to be synced; Resolving: a directory
 // listed to resolve a name (both POSIX). LockFile: the board's lock file
 // opened as it is found; Lock: every other call that makes or takes the lock.
-enum class Handle { None, Input, Probe, Output, Directory, Resolving, Lock, LockFile, Leftovers };
+// Walked: a step of a root run's checked walk (POSIX).
+enum class Handle {
+  None,
+  Input,
+  Probe,
+  Output,
+  Directory,
+  Resolving,
+  Lock,
+  LockFile,
+  Leftovers,
+  Walked
+};
 
 struct CallRecord {
   Call operation;
@@ -132,9 +144,9 @@ class CallRecorder {
     if (roleOfPath(path, false) == Role::Log) logSeen_ = true;
     Role role = roleOfPath(path, logSeen_ || program_ == Program::Tallyclear);
     if (role == Role::StatsLoad || role == Role::StatsSave) statsSeen_ = true;
-    // A run by root checks the paths to the configuration, the bulletin and
-    // the history at the lock step, once it has reached the statistics file:
-    // before the log, such calls are the lock step's.
+    // A run by root checks the paths to the bulletin and the history at the
+    // lock step, once it has reached the statistics file: before the log,
+    // such calls are the lock step's.
     if ((role == Role::Config || role == Role::Bulletin || role == Role::History) && statsSeen_ &&
         !logSeen_)
       role = lastRole_;
