@@ -44,6 +44,12 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
 
 std::string_view cp437Glyph(std::uint8_t code) { return kCp437Glyphs[code]; }
 
+std::string utf8FromCp437(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) out += cp437Glyph(static_cast<unsigned char>(c));
+  return out;
+}
+
 bool showsBlank(std::uint8_t code) { return code == ' ' || code == 0 || code == 255; }
 
 std::string cp437FromUtf8(std::string_view utf8) {

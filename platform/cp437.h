@@ -11,6 +11,9 @@ namespace platform {
 // The UTF-8 form of a code page 437 character as the PC screen shows it.
 std::string_view cp437Glyph(std::uint8_t code);
 
+// The UTF-8 form of code page 437 text as the PC screen shows it.
+std::string utf8FromCp437(std::string_view cp437);
+
 // Characters 0, 32 and 255 all show as a blank, in whatever foreground colour.
 bool showsBlank(std::uint8_t code);
 

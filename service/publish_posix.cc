@@ -20,8 +20,20 @@ std::vector<std::string> pageArguments(const std::string& path, const Environmen
   return arguments;
 }
 
+// The board's figures as a page of charts, with the bulletin page's name
+// where LOGTALLY_BBS sets one.
+std::vector<std::string> dashboardArguments(const std::string& path,
+                                            const Environment& environment) {
+  std::vector<std::string> arguments = {"--format=html"};
+  const char* board = environment("LOGTALLY_BBS");
+  if (board != nullptr && *board != '\0') arguments.insert(arguments.end(), {"--board", board});
+  arguments.insert(arguments.end(), {"--output", path});
+  return arguments;
+}
+
 constexpr std::array kOutputs = {
     PublishOutput{"LOGTALLY_HTML", "bulletinview", pageArguments},
+    PublishOutput{"LOGTALLY_DASHBOARD", "tallystats", dashboardArguments},
 };
 
 std::string commandText(const Command& command) {

@@ -111,6 +111,7 @@ bool giveHistory(BoardFigures& figures, platform::SystemCalls& calls, std::strin
     if (row.event == board::kMonthClosedEvent) figures.lastMonthClosed = row;
     if (row.event == board::kYearClosedEvent) figures.lastYearClosed = row;
   }
+  figures.historyRows = std::move(found->history.rows);
   if (!figures.lastRun) return false;
   figures.shown = figures.lastRun->figures;
   figures.monthShown = figures.yearToDateShown = true;

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/history.h"
 #include "board/stat_table.h"
@@ -49,7 +50,8 @@ struct BoardFigures {
   std::optional<board::HistoryRow> lastRun;
   std::optional<board::HistoryRow> lastMonthClosed;
   std::optional<board::HistoryRow> lastYearClosed;
-  std::string warning;  // a file that has the history's name and is not one
+  std::vector<board::HistoryRow> historyRows;  // all its committed rows, in file order
+  std::string warning;                         // a file that has the history's name and is not one
 };
 
 // How long to wait for a run that holds the board, and what to show then.

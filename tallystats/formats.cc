@@ -6,6 +6,7 @@
 #include "board/figure_text.h"
 #include "board/slots.h"
 #include "platform/cp437.h"
+#include "tallystats/chart_page.h"
 
 namespace tallystats {
 
@@ -49,12 +50,13 @@ std::string jsonOrNull(const std::string& value) { return value.empty() ? "null"
 
 std::string writeJson(const BoardFigures& figures) {
   std::string out = "{\n  \"schema_version\": 1,\n";
-  out += "  \"board\": " + (figures.title ? jsonString(utf8FromCp437(*figures.title)) : "null") +
-         ",\n";
+  out += "  \"board\": " +
+         (figures.title ? jsonString(platform::utf8FromCp437(*figures.title)) : "null") + ",\n";
   out += "  \"statistics_file_updated\": " +
          (figures.updated ? jsonString(isoUtcText(*figures.updated)) : "null") + ",\n";
   out += "  \"save_mode\": " +
-         (figures.saveMode ? jsonString(utf8FromCp437(*figures.saveMode)) : "null") + ",\n";
+         (figures.saveMode ? jsonString(platform::utf8FromCp437(*figures.saveMode)) : "null") +
+         ",\n";
   out += std::string("  \"month_shown\": ") + (figures.monthShown ? "true" : "false") + ",\n";
   out += std::string("  \"year_to_date_shown\": ") + (figures.yearToDateShown ? "true" : "false") +
          ",\n";
@@ -194,7 +196,7 @@ std::string padded(std::string text, std::size_t width, bool right) {
 
 std::string writeTable(const BoardFigures& figures) {
   std::string out;
-  if (figures.title) out += "Board: " + utf8FromCp437(*figures.title) + "\n";
+  if (figures.title) out += "Board: " + platform::utf8FromCp437(*figures.title) + "\n";
   if (!figures.note.empty()) out += "Not shown: " + figures.note + "\n";
   if (!out.empty()) out += "\n";
   constexpr std::size_t kKeyWidth = 32, kFigureWidth = 14;
@@ -214,12 +216,6 @@ std::string writeTable(const BoardFigures& figures) {
 
 }  // namespace
 
-std::string utf8FromCp437(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) out += platform::cp437Glyph(static_cast<unsigned char>(c));
-  return out;
-}
-
 std::string escapedLabelValue(std::string_view utf8) {
   std::string out;
   for (char c : utf8) {
@@ -236,14 +232,8 @@ std::string escapedLabelValue(std::string_view utf8) {
   return out;
 }
 
-std::string isoUtcText(std::int64_t unixSeconds) {
-  // Days to a civil date (proleptic Gregorian), so that no host's gmtime or
-  // its range comes in.
-  std::int64_t days = unixSeconds / 86400, seconds = unixSeconds % 86400;
-  if (seconds < 0) {
-    seconds += 86400;
-    --days;
-  }
+// Proleptic Gregorian, so that no host's gmtime or its range comes in.
+platform::CalendarDate dateOfDay(std::int64_t days) {
   days += 719468;
   std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   std::int64_t dayOfEra = days - era * 146097;
@@ -254,10 +244,29 @@ std::string isoUtcText(std::int64_t unixSeconds) {
   std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
   std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
   std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  return {static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)};
+}
+
+std::int64_t daysSinceEpoch(platform::CalendarDate date) {
+  std::int64_t year = date.year - (date.month <= 2 ? 1 : 0);
+  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  std::int64_t yearOfEra = year - era * 400;
+  std::int64_t monthIndex = date.month > 2 ? date.month - 3 : date.month + 9;
+  std::int64_t dayOfYear = (153 * monthIndex + 2) / 5 + date.day - 1;
+  std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+std::string isoUtcText(std::int64_t unixSeconds) {
+  std::int64_t days = unixSeconds / 86400, seconds = unixSeconds % 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  platform::CalendarDate date = dateOfDay(days);
   char text[128];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(seconds / 3600),
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02lld:%02lld:%02lldZ", date.year, date.month,
+                date.day, static_cast<long long>(seconds / 3600),
                 static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
   return text;
 }
@@ -301,6 +310,8 @@ std::string formatFigures(const BoardFigures& figures, Format format, std::strin
       return writeCsv(figures);
     case Format::Prometheus:
       return writePrometheus(figures, board, report);
+    case Format::Html:
+      return writeChartPage(figures, board);
   }
   return "";
 }

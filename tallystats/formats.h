@@ -1,4 +1,4 @@
-// The four forms in which tallystats writes a board's figures. Each is made
+// The forms in which tallystats writes a board's figures. Each is made
 // whole in memory (a few KiB) and written at once.
 //
 // json: one object; "schema_version" 1, "board" (configuration field 1 in
@@ -14,6 +14,7 @@
 // that are the same for every board (it drops a second file whose HELP
 // differs), no sample timestamps (it skips a file that has them); an absent
 // figure has no sample.
+// html: a page of charts (tallystats/chart_page.h).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@
 
 namespace tallystats {
 
-enum class Format { Table, Json, Csv, Prometheus };
+enum class Format { Table, Json, Csv, Prometheus, Html };
 
 // How the board's last run ended, for the metrics that monitoring alerts on.
 struct RunReport {
@@ -33,8 +34,8 @@ struct RunReport {
   std::int64_t endedAt = 0;  // seconds since 1970-01-01 UTC
 };
 
-// board: the board label of the metrics (UTF-8). With report (Prometheus
-// only) the metrics also say how the last run ended.
+// board: the board label of the metrics and the page's title (UTF-8). With
+// report (Prometheus only) the metrics also say how the last run ended.
 std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board,
                           const std::optional<RunReport>& report = std::nullopt);
 
@@ -44,13 +45,14 @@ std::string formatFigures(const BoardFigures& figures, Format format, std::strin
 std::string failedRunMetrics(std::string_view previous, const RunReport& report,
                              std::string_view board);
 
+// Days since 1970-01-01 of a date, and the date of such a day.
+std::int64_t daysSinceEpoch(platform::CalendarDate date);
+platform::CalendarDate dateOfDay(std::int64_t days);
+
 // UTC, "2026-03-12T09:30:00Z".
 std::string isoUtcText(std::int64_t unixSeconds);
 
 // A label value as the exposition format writes it: \ " and line feed escaped.
 std::string escapedLabelValue(std::string_view utf8);
-
-// The UTF-8 form of code page 437 text as the PC screen shows it.
-std::string utf8FromCp437(std::string_view cp437);
 
 }  // namespace tallystats

@@ -166,6 +166,7 @@ std::string formatHistory(const std::vector<std::string>& columns,
       return historyJson(rows);
     case Format::Table:
     case Format::Prometheus:
+    case Format::Html:
       break;
   }
   return closingTable(rows);
@@ -187,6 +188,7 @@ std::string formatCallsPerDay(const std::vector<DayFigure>& days, Format format)
       return out + (days.empty() ? "]\n" : "\n]\n");
     case Format::Table:
     case Format::Prometheus:
+    case Format::Html:
       break;
   }
   out = "date              calls\n";

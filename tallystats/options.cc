@@ -9,12 +9,23 @@ namespace tallystats {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Format>, 4> kFormats{{
+constexpr std::array<std::pair<std::string_view, Format>, 5> kFormats{{
     {"table", Format::Table},
     {"json", Format::Json},
     {"csv", Format::Csv},
     {"prometheus", Format::Prometheus},
+    {"html", Format::Html},
 }};
+
+// "table, json, csv, prometheus or html"
+std::string formatNames() {
+  std::string names;
+  for (std::size_t i = 0; i < kFormats.size(); ++i) {
+    if (i > 0) names += i + 1 == kFormats.size() ? " or " : ", ";
+    names += kFormats[i].first;
+  }
+  return names;
+}
 
 ParsedOptions refuse(std::string error) { return {std::nullopt, std::move(error)}; }
 
@@ -56,7 +67,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
         return refuse("--since needs a date as 2026-12-01 or 12-01-2026, not '" +
                       std::string(*value) + "'");
     } else if (name == "--format") {
-      if (!takeValue()) return refuse("--format needs table, json, csv or prometheus");
+      if (!takeValue()) return refuse("--format needs " + formatNames());
       bool known = false;
       for (const auto& [text, format] : kFormats) {
         if (*value == text) {
@@ -65,8 +76,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
         }
       }
       if (!known)
-        return refuse("--format needs table, json, csv or prometheus, not '" + std::string(*value) +
-                      "'");
+        return refuse("--format needs " + formatNames() + ", not '" + std::string(*value) + "'");
     } else if (name == "--stats" || name == "--board" || name == "--output") {
       if (!takeValue() || value->empty()) return refuse(std::string(name) + " needs a value");
       std::optional<std::string>& field = name == "--stats"   ? options.statsFile
@@ -81,7 +91,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
   if (options.help || options.version) return {options, ""};
   if (int(options.history) + int(options.callsPerDay) + int(options.startHistory) > 1)
     return refuse("--history, --calls-per-day and --start-history go one at a time");
-  if ((options.history || options.callsPerDay) && options.format == Format::Prometheus)
+  if ((options.history || options.callsPerDay) &&
+      (options.format == Format::Prometheus || options.format == Format::Html))
     return refuse("--history and --calls-per-day are table, json or csv");
   if (options.since && !options.history && !options.callsPerDay)
     return refuse("--since goes with --history or --calls-per-day");

@@ -12,7 +12,7 @@
 namespace tallystats {
 
 inline constexpr std::string_view kUsage =
-    "Usage: tallystats [--format=table|json|csv|prometheus] [--stats FILE]\n"
+    "Usage: tallystats [--format=table|json|csv|prometheus|html] [--stats FILE]\n"
     "                  [--board NAME] [--output FILE] [--last-run=complete|failed]\n"
     "       tallystats --history [--since DATE] [--format=table|json|csv] [--stats FILE]\n"
     "       tallystats --calls-per-day [--since DATE] [--format=table|json|csv]\n"
@@ -24,12 +24,14 @@ inline constexpr std::string_view kUsage =
     "figures need it; where the board keeps a history, the figures are its last\n"
     "run's. Nothing on the board is written but by --start-history.\n"
     "\n"
-    "  --format=FORMAT   table (the default), json, csv or prometheus (the\n"
+    "  --format=FORMAT   table (the default), json, csv, prometheus (the\n"
     "                    text format of node_exporter's textfile collector)\n"
+    "                    or html (a self-contained page of charts)\n"
     "  --stats FILE      only this statistics file; the shown figures then\n"
     "                    only where the file alone gives them\n"
-    "  --board NAME      the board label of the metrics (default: the title\n"
-    "                    in STATCFG.ZOV); needed with --stats for prometheus\n"
+    "  --board NAME      the board label of the metrics and the page's title\n"
+    "                    (default: the title in STATCFG.ZOV); needed with\n"
+    "                    --stats for prometheus\n"
     "  --output FILE     write FILE through a temporary and a rename instead\n"
     "                    of the standard output\n"
     "  --last-run=HOW    with prometheus and --output: the metrics also say how\n"

@@ -6,6 +6,7 @@
 #include "board/history_file.h"
 #include "board/names.h"
 #include "platform/command_line.h"
+#include "platform/cp437.h"
 #include "platform/echoed_text.h"
 #include "platform/failure.h"
 #include "platform/files.h"
@@ -105,7 +106,7 @@ RunResult afterAFailedRun(const Options& options, platform::SystemCalls& calls,
   std::string title = options.board.value_or("");
   if (!options.board && !options.statsFile) {
     try {
-      title = utf8FromCp437(textio::readConfig(calls, board::kConfigFileName).titleText);
+      title = platform::utf8FromCp437(textio::readConfig(calls, board::kConfigFileName).titleText);
     } catch (const platform::Failure&) {
       // The board's configuration is what failed: the label stays empty.
     }
@@ -160,7 +161,8 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
     return failed(rejectionText(rejection));
   }
   std::string warnings = figures.warning.empty() ? "" : complaint(figures.warning);
-  std::string board = options.board.value_or(figures.title ? utf8FromCp437(*figures.title) : "");
+  std::string board =
+      options.board.value_or(figures.title ? platform::utf8FromCp437(*figures.title) : "");
   std::string text = formatFigures(figures, options.format, board, report);
   return delivered(options, calls, std::move(text), warnings);
 }

@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PublishedOutputs,
     testing::Values(
         PublishCase{"Nothing", {{"LOGTALLY_BBS", "Quay"}}, {}},
-        PublishCase{"EmptySettings", {{"LOGTALLY_HTML", ""}, {"LOGTALLY_METRICS", ""}}, {}},
+        PublishCase{"EmptySettings",
+                    {{"LOGTALLY_HTML", ""}, {"LOGTALLY_DASHBOARD", ""}, {"LOGTALLY_METRICS", ""}},
+                    {}},
         PublishCase{"Page",
                     {{"LOGTALLY_HTML", "/var/www/b.html"}},
                     {"/usr/bin/bulletinview [--html] [--output] [/var/www/b.html]"}},
@@ -61,7 +63,17 @@ INSTANTIATE_TEST_SUITE_P(
         PublishCase{"FiguresAreNotPublished", {{"LOGTALLY_METRICS", "/var/lib/f.prom"}}, {}},
         PublishCase{"PageWithFigures",
                     {{"LOGTALLY_METRICS", "/var/lib/f.prom"}, {"LOGTALLY_HTML", "/b.html"}},
-                    {"/usr/bin/bulletinview [--html] [--output] [/b.html]"}}),
+                    {"/usr/bin/bulletinview [--html] [--output] [/b.html]"}},
+        PublishCase{"Charts",
+                    {{"LOGTALLY_DASHBOARD", "/var/www/figures.html"}},
+                    {"/usr/bin/tallystats [--format=html] [--output] [/var/www/figures.html]"}},
+        PublishCase{"AllNamedInOrder",
+                    {{"LOGTALLY_METRICS", "/f.prom"},
+                     {"LOGTALLY_DASHBOARD", "/c.html"},
+                     {"LOGTALLY_HTML", "/b.html"},
+                     {"LOGTALLY_BBS", "Quay"}},
+                    {"/usr/bin/bulletinview [--html] [--bbs] [Quay] [--output] [/b.html]",
+                     "/usr/bin/tallystats [--format=html] [--board] [Quay] [--output] [/c.html]"}}),
     [](const testing::TestParamInfo<PublishCase>& info) { return std::string(info.param.name); });
 
 // After every run the end step writes the figures with how the run ended.

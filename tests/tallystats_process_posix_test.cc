@@ -1,5 +1,5 @@
 // tallystats as a process on a copy of the example board: the goldens of the
-// four formats (with the statistics file's time set here), the output read by
+// formats (with the statistics file's time set here), the output read by
 // real parsers (Python's json and csv, the Prometheus client's parser),
 // awkward floats read back as float32, and a scrape by node_exporter's
 // textfile collector started here on 127.0.0.1 and stopped by its PID.
@@ -51,7 +51,7 @@ std::string boardWithTime(const ScratchDirectory& dir) {
 TEST(TallystatsProcess, ExampleBoardGivesTheRecordedFormats) {
   ScratchDirectory dir;
   std::string board = boardWithTime(dir);
-  for (std::string format : {"table", "json", "csv", "prometheus"}) {
+  for (std::string format : {"table", "json", "csv", "prometheus", "html"}) {
     auto run = runApart(board, tallystats("--format=" + format));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analyzer/run.h"
@@ -300,6 +301,94 @@ TEST(StatsFileAlone, GivesTheCopyOnlyWhereADSaveWroteMonths) {
             std::string::npos);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& pattern) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(pattern); at != std::string::npos;
+       at = text.find(pattern, at + 1))
+    ++n;
+  return n;
+}
+
+// The page's name is the configuration's title in UTF-8, or --board, escaped
+// in the head and the title alike; a figure that is absent has no bar and a
+// dash in its table, and the note says why.
+TEST(ChartPage, NamesTheBoardAndDrawsOnlyTheFiguresThereAre) {
+  struct Case {
+    const char* name;
+    std::string stats;
+    std::vector<std::string_view> arguments;
+    std::string title;  // as the page writes it
+    std::size_t monthBars, yearBars;
+    std::string shown = "";  // in the page as well
+  };
+  // Bars in the charts: 24 hours, 7 weekdays, 6 speeds, 2 graphics modes, 2
+  // kinds of connection, 3 log-on failures, 4 log-offs and 6 activities.
+  const std::size_t bars = 24 + 7 + 6 + 2 + 2 + 3 + 4 + 6;
+  std::string hugeDownloads;
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) {
+    hugeDownloads += slot == 16                  ? " 3E+38 0\r\n"
+                     : slot == kDroppedSlot      ? statsLine(5, 10)
+                     : slot == board::kCallsSlot ? statsLine(1, 0)
+                                                 : statsLine(0, 0);
+  }
+  const Case cases[] = {
+      {"Board",
+       statsFile({{kDroppedSlot, {5, 10}}}),
+       {"--format=html"},
+       "Caf\u00e9 &lt;b&gt; &amp; &quot;Co&quot;",
+       bars,
+       bars},
+      {"Named",
+       statsFile({{kDroppedSlot, {5, 10}}}),
+       {"--format=html", "--board", "Quay & <i>"},
+       "Quay &amp; &lt;i&gt;",
+       bars,
+       bars},
+      // Far beyond any share's whole: one call, and downloads near the float
+      // limit, whose share per call is written in the figures' form.
+      {"HugeShares",
+       hugeDownloads,
+       {"--format=html"},
+       "Caf\u00e9 &lt;b&gt; &amp; &quot;Co&quot;",
+       bars,
+       bars,
+       "data-period=\"month\">3e+38</td><td>3e+38</td>"},
+      {"FileAlone",
+       statsFile({{kDroppedSlot, {0, 15}}}),
+       {"--format=html", "--stats", "STATS.DAT"},
+       "A board's figures",
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    dir.write("STATCFG.ZOV", config("Caf\x82 <b> & \"Co\"", "D"));
+    dir.write("STATS.DAT", c.stats);
+    dir.write("ACTIVITY.LOG", "");
+    tallystats::RunResult result = runIn(c.arguments);
+    ASSERT_EQ(result.status, 0) << c.name << ": " << result.errors;
+    const std::string& page = result.output;
+    EXPECT_NE(page.find("<title>" + c.title + "</title>"), std::string::npos) << c.name;
+    EXPECT_NE(page.find("<h1>" + c.title + "</h1>"), std::string::npos) << c.name;
+    EXPECT_EQ(occurrences(page, "<rect class=\"bar month\""), c.monthBars) << c.name;
+    EXPECT_EQ(occurrences(page, "<rect class=\"bar year\""), c.yearBars) << c.name;
+    EXPECT_EQ(occurrences(page, "<rect class=\"track\""), c.monthBars + c.yearBars) << c.name;
+    EXPECT_NE(page.find(c.shown), std::string::npos) << c.name;
+    const bool absent = c.monthBars == 0;
+    EXPECT_EQ(page.find("<p class=\"note\">Not shown: ") != std::string::npos, absent) << c.name;
+    EXPECT_EQ(occurrences(page, "<td data-period=\"month\">\u2013</td>"), absent ? bars : 0)
+        << c.name;
+    // Slot 11's row: its figures in the table, the share of the log-offs.
+    if (!absent) {
+      EXPECT_NE(page.find("<tr data-slot=\"11\"><th scope=\"row\">Dropped</th><td "
+                          "data-period=\"month\">5</td><td>100.0%</td><td "
+                          "data-period=\"year_to_date\">15</td><td>100.0%</td></tr>"),
+                std::string::npos)
+          << c.name;
+    }
+  }
+}
+
 // --- A board with a history ---------------------------------------------
 
 // Runs over a month end and a year end, among them runs on the 1st and on
@@ -334,6 +423,58 @@ TEST(ShownFiguresWithHistory, AreTheLastRunsBulletinOnTheFirstAndOnFirstOfJanuar
           EXPECT_EQ(figures.shown.yearToDateCount[slot], bulletin.yearToDate) << slot;
         }
       }
+    }
+  }
+}
+
+// The page of a board that keeps a history grows with it: nothing of the
+// history before its first run, the calls per day from the first run on,
+// and the months and their closing figures once a month is closed.
+TEST(ChartPageWithHistory, ShowsWhatTheHistoryHolds) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  dir.write("STATS.DAT", statsFile({}));
+  ASSERT_EQ(runIn({"--start-history"}).status, 0);
+  struct Step {
+    platform::CalendarDate date;  // of the run before the page; {0} for none
+    long calls;
+    const char* head;  // what the head says of the history
+    std::size_t dayBars, monthBars;
+    const char* closingRow;  // a row of the closing figures, or null for no table
+  };
+  const Step steps[] = {
+      {{0, 0, 0}, 0, "The history holds no complete run yet.", 0, 0, nullptr},
+      {{2026, 11, 29},
+       2,
+       "Last complete run <time datetime=\"2026-11-29T12:00:00+00:00\">",
+       1,
+       0,
+       nullptr},
+      // Two days later, with none between: two day bars, and November closed
+      // with the 1 December run's calls.
+      {{2026, 12, 1},
+       3,
+       "Last closed month 2026-11",
+       2,
+       1,
+       "<tr data-month=\"2026-11\"><th scope=\"row\">2026-11</th><td data-slot=\"25\">5</td>"},
+  };
+  for (const Step& step : steps) {
+    if (step.date.year) {
+      dir.write("ACTIVITY.LOG", testing_support::callLines(step.calls));
+      TestHost test(step.date);
+      ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    }
+    tallystats::RunResult page = runIn({"--format=html"});
+    ASSERT_EQ(page.status, 0) << page.errors;
+    SCOPED_TRACE(step.head);
+    EXPECT_NE(page.output.find(step.head), std::string::npos);
+    EXPECT_EQ(occurrences(page.output, "<rect class=\"bar month\" data-day="), step.dayBars);
+    EXPECT_EQ(occurrences(page.output, "<rect class=\"bar month\" data-month="), step.monthBars);
+    EXPECT_EQ(page.output.find("<section id=\"closing\"") != std::string::npos,
+              step.closingRow != nullptr);
+    if (step.closingRow) {
+      EXPECT_NE(page.output.find(step.closingRow), std::string::npos);
     }
   }
 }
@@ -402,6 +543,7 @@ TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
   EXPECT_EQ(days.output, "date,calls\r\n2026-11-30,2\r\n2026-12-01,3\r\n2027-01-04,4\r\n");
   for (std::vector<std::string_view> bad :
        {std::vector<std::string_view>{"--history", "--format=prometheus"},
+        {"--calls-per-day", "--format=html"},
         {"--since", "2026-12-01"},
         {"--history", "--since", "2026-13-01"},
         {"--history", "--calls-per-day"}})
@@ -501,6 +643,18 @@ TEST(MetricsBoardLabel, EscapesBackslashQuoteAndLineFeed) {
   EXPECT_EQ(tallystats::isoUtcText(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(tallystats::isoUtcText(951827696), "2000-02-29T12:34:56Z");
   EXPECT_EQ(tallystats::isoUtcText(-1), "1969-12-31T23:59:59Z");
+  // Days since 1970 and back, across leap days, centuries and the epoch.
+  const std::pair<platform::CalendarDate, std::int64_t> days[] = {
+      {{1970, 1, 1}, 0},     {{1969, 12, 31}, -1},      {{2000, 2, 29}, 11016},
+      {{2000, 3, 1}, 11017}, {{1900, 3, 1}, -25508},    {{2026, 12, 31}, 20818},
+      {{2027, 1, 1}, 20819}, {{9999, 12, 31}, 2932896}, {{1, 1, 1}, -719162}};
+  for (const auto& [date, day] : days) {
+    EXPECT_EQ(tallystats::daysSinceEpoch(date), day) << day;
+    platform::CalendarDate back = tallystats::dateOfDay(day);
+    EXPECT_EQ(std::make_tuple(back.year, back.month, back.day),
+              std::make_tuple(date.year, date.month, date.day))
+        << day;
+  }
 }
 
 }  // namespace

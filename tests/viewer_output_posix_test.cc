@@ -184,9 +184,9 @@ TEST(ViewerOutput, WithoutAFileShowsTheBulletinTheConfigurationNames) {
   Outcome configured = run(dir, "--html --date 03-12-2026");
   EXPECT_EQ(configured.status, 0) << configured.err;
   EXPECT_EQ(configured.err, "");
-  // The page's title is the name as configured.
+  // The page's title is the board's, from the same configuration.
   std::string want = named.out;
-  want.replace(want.find("BULLS/STATS.BBS"), 15, "C:bulls\\Stats.bbs");
+  want.replace(want.find("BULLS/STATS.BBS"), 15, "Harbor");
   EXPECT_EQ(configured.out, want);
   Outcome saved = run(dir, "--output page.txt --color=never --date 03-12-2026");
   EXPECT_EQ(saved.status, 0) << saved.err;

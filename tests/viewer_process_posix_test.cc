@@ -106,6 +106,34 @@ TEST(ViewerProcess, PipedOutputIsPlainUnlessColoursAreAskedFor) {
   EXPECT_NE(html.out.find("<title>B.BBS</title>"), std::string::npos);
 }
 
+// The page's title is the board's name: --bbs, or else the title of the
+// configuration whose bulletin it shows, code page 437 in UTF-8; a file
+// named on the command line without --bbs gives its own name.
+TEST(ViewerProcess, PageTitleIsTheBoardsName) {
+  ScratchDirectory dir;
+  dir.write("B.BBS", "@CLS@@0B@@BBS@\r\n");
+  dir.write("STATCFG.ZOV", testing_support::dosLines({"Caf\x82 <Quay> & \"Co\"", "spare", "0",
+                                                      "STATS.DAT", "B.BBS", "D", "ACTIVITY.LOG"}));
+  struct Case {
+    const char* arguments;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"--html B.BBS", "B.BBS"},
+      {"--html", "Café &lt;Quay&gt; &amp; &quot;Co&quot;"},
+      {"--html --bbs 'Harbor & Lights'", "Harbor &amp; Lights"},
+      {"--html --bbs 'Harbor' B.BBS", "Harbor"},
+      {"--html --bbs '' B.BBS", "B.BBS"},
+  };
+  for (const Case& c : cases) {
+    Outcome html = run(dir, std::string("--date 03-12-2026 ") + c.arguments);
+    EXPECT_EQ(html.status, 0) << c.arguments << ": " << html.err;
+    EXPECT_NE(html.out.find(std::string("<title>") + c.title + "</title>\n"), std::string::npos)
+        << c.arguments << ":\n"
+        << html.out.substr(0, 200);
+  }
+}
+
 TEST(ViewerProcess, OutputThatCannotBeWrittenExitsWithOne) {
   ScratchDirectory dir;
   dir.write("B.BBS", "@CLS@@0B@x\r\n@PAUSE@\r\n@CLS@y\r\n");

@@ -325,7 +325,7 @@ std::vector<ProgramCase> programCases() {
   Board figured = exampleBoard();
   figured.modified["STATS.DAT"] = 1773311400;
   const std::string figuredOn = "2026-03-12 12:00:00";
-  for (std::string format : {"table", "json", "csv", "prometheus"}) {
+  for (std::string format : {"table", "json", "csv", "prometheus", "html"}) {
     std::string name = "Tallystats" + format;
     name[10] = static_cast<char>(name[10] - 'a' + 'A');
     ProgramCase c{name, figured, "tallystats", "--format=" + format, figuredOn, 0, ""};

@@ -1,6 +1,7 @@
 #include "viewer/html_render.h"
 
 #include "platform/cp437.h"
+#include "textio/html_text.h"
 
 namespace viewer {
 namespace {
@@ -14,36 +15,7 @@ constexpr std::string_view kStyle =
     "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",Consolas,monospace;"
     "font-size:16px;line-height:normal;white-space:pre;overflow:hidden}\n";
 
-// Appends text with "&", "<", ">" and '"' as character references.
-void appendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 }  // namespace
-
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  appendEscaped(out, text);
-  return out;
-}
 
 void appendHtmlRow(std::string& out, const ScreenRow& row) {
   std::size_t column = 0;
@@ -57,7 +29,7 @@ void appendHtmlRow(std::string& out, const ScreenRow& row) {
     for (; column < row.size() && row[column].foreground == first.foreground &&
            row[column].background == first.background;
          ++column) {
-      appendEscaped(out, platform::cp437Glyph(row[column].glyph));
+      textio::appendEscapedHtml(out, platform::cp437Glyph(row[column].glyph));
     }
     out += "</span>";
   }
@@ -66,7 +38,7 @@ void appendHtmlRow(std::string& out, const ScreenRow& row) {
 std::string htmlPageStart(std::string_view title) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  out += escapeHtml(title);
+  out += textio::escapeHtml(title);
   out += "</title>\n<style>\n";
   out += kStyle;
   for (std::size_t color = 0; color < kPcPalette.size(); ++color) {

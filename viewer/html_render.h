@@ -33,7 +33,4 @@ void appendHtmlRow(std::string& out, const ScreenRow& row);
 inline constexpr std::string_view kHtmlScreenEnd = "</pre>\n";
 inline constexpr std::string_view kHtmlPageEnd = "</body>\n</html>\n";
 
-// Text with "&", "<", ">" and '"' as character references.
-std::string escapeHtml(std::string_view text);
-
 }  // namespace viewer

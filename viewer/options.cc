@@ -84,6 +84,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     } else if (name == "--bbs") {
       if (!takesValue()) return {std::nullopt, "--bbs needs a board name"};
       options.boardName = std::string(*value);
+      options.boardNamed = true;
     } else if (name == "--output") {
       if (!takesValue() || value->empty()) return {std::nullopt, "--output needs a FILE"};
       options.output = std::string(*value);

@@ -20,7 +20,9 @@ inline constexpr std::string_view kUsage =
     "  --color=WHEN          colours on the terminal: auto (when standard output\n"
     "                        is a terminal, the default), always or never\n"
     "  --date MM-DD-YYYY     the date that @DATE@ shows (default: today)\n"
-    "  --bbs NAME            the board name that @BBS@ shows (default: BBS)\n"
+    "  --bbs NAME            the board name that @BBS@ shows (default: BBS),\n"
+    "                        also the page's title (default: the title in\n"
+    "                        STATCFG.ZOV for its bulletin, else the file name)\n"
     "  --output FILE         write to FILE instead of standard output, replacing\n"
     "                        it whole only when all is written (a temporary\n"
     "                        beside it, renamed over it; its mode is kept)\n"
@@ -41,6 +43,7 @@ struct Options {
   ColorChoice color = ColorChoice::Auto;
   std::optional<std::string> date;    // "mm-dd-yyyy", checked
   std::string boardName = "BBS";      // as given (UTF-8)
+  bool boardNamed = false;            // by --bbs
   std::string file;                   // empty: the configured bulletin
   std::optional<std::string> output;  // a host path; none: standard output
 };

@@ -175,8 +175,10 @@ bool readNamedBulletin(platform::SystemCalls& calls, const std::string& file, st
 }
 
 // The bulletin that the board's configuration names, a DOS path found as
-// logtally finds it. name is set to that path, for messages and the title.
-bool readConfiguredBulletin(platform::SystemCalls& calls, std::string& name, std::string& bytes) {
+// logtally finds it. name is set to that path, for messages, and title to
+// the board's title (field 1, UTF-8).
+bool readConfiguredBulletin(platform::SystemCalls& calls, std::string& name, std::string& title,
+                            std::string& bytes) {
   const std::string config(board::kConfigFileName);
   textio::Config fields;
   try {
@@ -187,6 +189,7 @@ bool readConfiguredBulletin(platform::SystemCalls& calls, std::string& name, std
     return false;
   }
   name = fields.bulletinPath;
+  title = platform::utf8FromCp437(fields.titleText);
   try {
     std::unique_ptr<platform::InputFile> file = platform::openInputFile(calls, name);
     if (file->size() > kLargestInput) {
@@ -213,8 +216,8 @@ int show(platform::SystemCalls& calls, const viewer::Options& options) {
     writeText(platform::versionText("bulletinview"));
     return 0;
   }
-  std::string name = options.file, bytes;
-  if (!(name.empty() ? readConfiguredBulletin(calls, name, bytes)
+  std::string name = options.file, bytes, boardTitle;
+  if (!(name.empty() ? readConfiguredBulletin(calls, name, boardTitle, bytes)
                      : readNamedBulletin(calls, name, bytes)))
     return kExitFile;
   if (!viewer::holdsDisplayCodes(bytes))
@@ -235,7 +238,9 @@ int show(platform::SystemCalls& calls, const viewer::Options& options) {
     }
   }
   if (options.html) {
-    HtmlOutput html(to, name);
+    // The board's name where it is known, or else the file's.
+    std::string title = options.boardNamed ? options.boardName : boardTitle;
+    HtmlOutput html(to, title.empty() ? name : title);
     viewer::layOutBulletin(bytes, substitutions, html);
     html.finish();
   } else {
