@@ -60,12 +60,19 @@ std::string padded(std::string text, std::size_t width, bool right) {
 
 std::string historyCsv(const std::vector<std::string>& columns,
                        const std::vector<HistoryRow>& rows) {
+  // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict) of a
+  // literal + a temporary.
   std::string out;
-  for (std::size_t i = 0; i < columns.size(); ++i) out += (i ? "," : "") + csvField(columns[i]);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i) out += ',';
+    out += csvField(columns[i]);
+  }
   out += "\r\n";
   for (const HistoryRow& row : rows) {
-    for (std::size_t i = 0; i < columns.size(); ++i)
-      out += (i ? "," : "") + csvField(i < row.fields.size() ? row.fields[i] : "");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (i) out += ',';
+      out += csvField(i < row.fields.size() ? row.fields[i] : "");
+    }
     out += "\r\n";
   }
   return out;
