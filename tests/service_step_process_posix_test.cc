@@ -53,6 +53,23 @@ std::string serviceNames(const std::string& board) {
   return names;
 }
 
+// The programs the step starts by their path. Where they run under an
+// emulator (a cross build), small scripts in front of them start it.
+std::string programsDirectory(const ScratchDirectory& scratch) {
+  std::string_view command = LOGTALLY_BINARY;
+  std::string emulator(command.substr(0, command.size() - std::string_view(LOGTALLY_FILE).size()));
+  if (emulator.empty()) return PROGRAMS_DIR;
+  std::string directory = scratch.pathOf("programs");
+  EXPECT_EQ(::mkdir(directory.c_str(), 0755), 0);
+  for (const char* program : {"logtally", "bulletinview", "tallystats"}) {
+    std::string script = directory + "/" + program;
+    std::ofstream(script, std::ios::binary)
+        << "#!/bin/sh\nexec " << emulator << PROGRAMS_DIR "/" << program << " \"$@\"\n";
+    EXPECT_EQ(::chmod(script.c_str(), 0755), 0);
+  }
+  return directory;
+}
+
 class ServiceSteps : public testing::TestWithParam<StepCase> {};
 
 TEST_P(ServiceSteps, LeaveTheBoardAnswered) {
@@ -63,12 +80,13 @@ TEST_P(ServiceSteps, LeaveTheBoardAnswered) {
   std::string board = scratch.pathOf("b\x1b]0;title\x07");
   ASSERT_EQ(std::rename(testing_support::copyExampleBoard(scratch).c_str(), board.c_str()), 0);
   c.prepare(board);
+  const std::string programs = programsDirectory(scratch);
   std::string said;
   for (const StepCall& call : c.calls) {
     testing_support::ProcessOutcome outcome = testing_support::runApart(
         scratch.path(), "cd \"$(printf 'b\\033]0;title\\007')\" && env -i PATH=/usr/bin:/bin " +
                             std::string(call.environment) + " " SERVICE_STEP_BINARY " " +
-                            call.step + " " + kUnit + " " + PROGRAMS_DIR);
+                            call.step + " " + kUnit + " " + programs);
     EXPECT_EQ(outcome.status, call.status) << call.step << ": " << outcome.err;
     said += outcome.err;
   }
