@@ -2,13 +2,16 @@
 // run, with and without a history (tests/support/history_runs.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "board/history.h"
@@ -110,6 +113,12 @@ bool runKilledAfter(const testing_support::ScratchDirectory& dir, const char* da
   } while (std::chrono::steady_clock::now() < deadline);
   ::kill(-child, SIGKILL);
   ::waitpid(child, &status, 0);
+  // The faketime command, killed too, leaves its semaphore and shared memory
+  // behind under its process number, and a later faketime that gets the
+  // same number would fail to start.
+  const std::string number = std::to_string(child);
+  ::sem_unlink(("/faketime_sem_" + number).c_str());
+  ::shm_unlink(("/faketime_shm_" + number).c_str());
   return WIFEXITED(status);
 }
 
