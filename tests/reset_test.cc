@@ -1,6 +1,6 @@
 // tallyclear end to end at library level: the banner on the in-memory screen,
 // the file on disk in a scratch directory, and the failure report.
-#include "reset/reset.h"
+#include "tallyclear/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(Tallyclear, ReplacesCountsWithSeventyZeroLines) {
   dir.write("STATCFG.ZOV", config("  STATS.DAT  "));
   dir.write("STATS.DAT", std::string(5000, '7'));
   TestHost test;
-  EXPECT_EQ(reset::runTallyclear(test.host), 0);
+  EXPECT_EQ(tallyclear::runTallyclear(test.host), 0);
   std::string written = dir.read("STATS.DAT");
   EXPECT_EQ(written.size(), 1330u);
   EXPECT_EQ(written, zeroFile());
@@ -41,7 +41,7 @@ TEST(Tallyclear, DrawsTheBannerAndTheRule) {
   ScratchDirectory dir;
   dir.write("STATCFG.ZOV", config("STATS.DAT"));
   TestHost test;
-  ASSERT_EQ(reset::runTallyclear(test.host), 0);
+  ASSERT_EQ(tallyclear::runTallyclear(test.host), 0);
   EXPECT_EQ(test.screen.rowText(1), "TALLIVOX by Zarvoquint " + std::string(57, ' '));
   EXPECT_EQ(test.screen.rowText(2), std::string(80, '\xC4'));
   for (int column = 1; column <= 80; ++column) {
@@ -69,7 +69,7 @@ TEST_P(TallyclearFailure, ReportsBelowTheBannerAndWritesNothing) {
   if (!c.configuration.empty()) dir.write("STATCFG.ZOV", c.configuration);
   dir.write("STATS.DAT", "keep me\r\n");
   TestHost test;
-  EXPECT_EQ(reset::runTallyclear(test.host), 1);
+  EXPECT_EQ(tallyclear::runTallyclear(test.host), 1);
   std::string report = test.screen.reportBytes();
   EXPECT_EQ(report.rfind(testing_support::reportStart(c.message, c.label), 0), 0u) << report;
   EXPECT_EQ(test.screen.rowText(1).substr(0, 22), "TALLIVOX by Zarvoquint");

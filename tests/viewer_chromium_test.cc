@@ -17,7 +17,7 @@ namespace {
 
 using testing_support::ScratchDirectory;
 
-const std::string kSample = TEST_DATA_DIR "/viewer/sample.bbs";
+const std::string kSample = TEST_DATA_DIR "/bulletinview/sample.bbs";
 
 bool haveChromium() { return std::system("command -v chromium >/dev/null 2>&1") == 0; }
 

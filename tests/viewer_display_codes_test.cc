@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "viewer/display_codes.h"
+#include "bulletinview/display_codes.h"
 
 namespace {
 
-using viewer::DisplayCode;
-using viewer::DisplayItem;
+using bulletinview::DisplayCode;
+using bulletinview::DisplayItem;
 
 std::string describe(const DisplayItem& item) {
   static const char* kHex = "0123456789ABCDEF";
@@ -35,7 +35,8 @@ std::string describe(const DisplayItem& item) {
 
 std::vector<std::string> describeAll(std::string_view text) {
   std::vector<std::string> out;
-  for (const DisplayItem& item : viewer::parseDisplayCodes(text)) out.push_back(describe(item));
+  for (const DisplayItem& item : bulletinview::parseDisplayCodes(text))
+    out.push_back(describe(item));
   return out;
 }
 
@@ -70,16 +71,17 @@ TEST(DisplayCodes, ParsesCodesAndKeepsEverythingElseAsText) {
 }
 
 TEST(DisplayCodes, CodesKeepTheirWrittenText) {
-  std::vector<DisplayItem> items = viewer::parseDisplayCodes("@0@0B@@DATE@");
+  std::vector<DisplayItem> items = bulletinview::parseDisplayCodes("@0@0B@@DATE@");
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[1].text, "@0B@");
   EXPECT_EQ(items[2].text, "@DATE@");
 }
 
 TEST(DisplayCodes, KnowsWhetherAFileHoldsAnyCode) {
-  EXPECT_FALSE(viewer::holdsDisplayCodes(viewer::parseDisplayCodes("plain text @ here\r\n")));
-  EXPECT_FALSE(viewer::holdsDisplayCodes(viewer::parseDisplayCodes("")));
-  EXPECT_TRUE(viewer::holdsDisplayCodes(viewer::parseDisplayCodes("plain @PAUSE@")));
+  EXPECT_FALSE(
+      bulletinview::holdsDisplayCodes(bulletinview::parseDisplayCodes("plain text @ here\r\n")));
+  EXPECT_FALSE(bulletinview::holdsDisplayCodes(bulletinview::parseDisplayCodes("")));
+  EXPECT_TRUE(bulletinview::holdsDisplayCodes(bulletinview::parseDisplayCodes("plain @PAUSE@")));
 }
 
 }  // namespace

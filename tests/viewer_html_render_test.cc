@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "viewer/html_render.h"
+#include "bulletinview/html_render.h"
 
 namespace {
 
 std::string page(std::string_view text, std::string_view title = "BULLETIN.BBS") {
-  return viewer::renderHtml(
-      viewer::layOutScreens(viewer::parseDisplayCodes(text), {"03-12-2026", "BBS"}), title);
+  return bulletinview::renderHtml(
+      bulletinview::layOutScreens(bulletinview::parseDisplayCodes(text), {"03-12-2026", "BBS"}),
+      title);
 }
 
 std::size_t count(const std::string& text, std::string_view what) {

@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "viewer/options.h"
+#include "bulletinview/options.h"
 
 namespace {
 
-using viewer::ColorChoice;
+using bulletinview::ColorChoice;
 
-viewer::ParsedOptions parse(std::vector<std::string_view> args) {
-  return viewer::parseOptions(args);
+bulletinview::ParsedOptions parse(std::vector<std::string_view> args) {
+  return bulletinview::parseOptions(args);
 }
 
 TEST(Options, AcceptsEachOptionInBothForms) {
-  viewer::ParsedOptions parsed =
+  bulletinview::ParsedOptions parsed =
       parse({"--html", "--color=never", "--date", "02-29-2024", "--bbs=Harbor Lights", "B.BBS",
              "--output", "/srv/www/b.html"});
   ASSERT_TRUE(parsed.options) << parsed.error;
@@ -37,7 +37,7 @@ TEST(Options, AcceptsEachOptionInBothForms) {
 }
 
 TEST(Options, Defaults) {
-  viewer::ParsedOptions parsed = parse({"--", "--odd-name.bbs"});
+  bulletinview::ParsedOptions parsed = parse({"--", "--odd-name.bbs"});
   ASSERT_TRUE(parsed.options) << parsed.error;
   EXPECT_EQ(parsed.options->file, "--odd-name.bbs");
   EXPECT_EQ(parsed.options->color, ColorChoice::Auto);
@@ -68,7 +68,7 @@ TEST(Options, RefusesBadLines) {
       {"--date", "02-29-2026", "A.BBS"},
   };
   for (const auto& args : bad) {
-    viewer::ParsedOptions parsed = parse(args);
+    bulletinview::ParsedOptions parsed = parse(args);
     EXPECT_FALSE(parsed.options) << (args.empty() ? "(none)" : args[0]);
     EXPECT_FALSE(parsed.error.empty());
   }
@@ -81,7 +81,7 @@ TEST(Options, DateTextIsARealCalendarDate) {
       {"00-10-2026", false}, {"01-00-2026", false}, {"01-01-0000", false}, {"3-12-2026", false},
       {"03/12/2026", false}, {"03-12-26", false},   {"0a-12-2026", false},
   };
-  for (const auto& [text, valid] : dates) EXPECT_EQ(viewer::isDateText(text), valid) << text;
+  for (const auto& [text, valid] : dates) EXPECT_EQ(bulletinview::isDateText(text), valid) << text;
 }
 
 }  // namespace

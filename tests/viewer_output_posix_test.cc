@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bulletinview/run.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/test_support.h"
-#include "viewer/run.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ TEST(ViewerOutput, EachFailedCallLeavesTheOldPageAndNothingBesideIt) {
   std::string newPage;
   {
     StandardErrorAside aside;
-    ASSERT_EQ(viewer::runViewer(calls, args), 0);
+    ASSERT_EQ(bulletinview::runViewer(calls, args), 0);
     newPage = contentOf(dir.pathOf("page.html"));
   }
   std::map<testing_support::Call, int> clean;
@@ -157,7 +157,7 @@ TEST(ViewerOutput, EachFailedCallLeavesTheOldPageAndNothingBesideIt) {
       int status;
       {
         StandardErrorAside aside;
-        status = viewer::runViewer(calls, args);
+        status = bulletinview::runViewer(calls, args);
       }
       std::string page = contentOf(dir.pathOf("page.html"));
       if (status == 0) {

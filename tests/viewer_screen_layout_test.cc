@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "bulletinview/screen_layout.h"
 #include "platform/cp437.h"
-#include "viewer/screen_layout.h"
 
 namespace {
 
+using bulletinview::Screen;
 using platform::Cell;
-using viewer::Screen;
 
 std::vector<Screen> layOut(std::string_view text, std::string date = "03-12-2026",
                            std::string board = "BBS") {
-  return viewer::layOutScreens(viewer::parseDisplayCodes(text), {date, board});
+  return bulletinview::layOutScreens(bulletinview::parseDisplayCodes(text), {date, board});
 }
 
 // Row text of a screen, columns counted from 1, trailing blanks kept.
@@ -143,10 +143,10 @@ TEST(ScreenLayout, DateAndBoardNameAreSubstituted) {
 
 // What a sink is told, in order: a screen's start, each row (its text without
 // trailing blanks) and the screen's end.
-class EventRecorder final : public viewer::ScreenSink {
+class EventRecorder final : public bulletinview::ScreenSink {
  public:
   void startScreen() override { events.push_back("start"); }
-  void addRow(const viewer::ScreenRow& row) override {
+  void addRow(const bulletinview::ScreenRow& row) override {
     std::string text;
     for (const Cell& cell : row) text += static_cast<char>(cell.glyph);
     events.push_back("row " + text.substr(0, text.find_last_not_of(' ') + 1));
@@ -174,7 +174,7 @@ TEST(ScreenLayout, SinkHearsOfAScreenOnlyOnceItIsSureToShow) {
   };
   for (const Case& c : cases) {
     EventRecorder recorder;
-    viewer::layOutBulletin(c.file, {"03-12-2026", "BBS"}, recorder);
+    bulletinview::layOutBulletin(c.file, {"03-12-2026", "BBS"}, recorder);
     EXPECT_EQ(recorder.events, c.events) << c.file;
   }
 }

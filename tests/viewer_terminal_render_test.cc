@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "bulletinview/terminal_render.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
-#include "viewer/terminal_render.h"
 
 namespace {
 
-std::vector<viewer::Screen> layOut(std::string_view text) {
-  return viewer::layOutScreens(viewer::parseDisplayCodes(text), {"03-12-2026", "BBS"});
+std::vector<bulletinview::Screen> layOut(std::string_view text) {
+  return bulletinview::layOutScreens(bulletinview::parseDisplayCodes(text), {"03-12-2026", "BBS"});
 }
 
 TEST(Cp437, GlyphsOfTheBulletinsCharacters) {
@@ -41,7 +41,7 @@ TEST(TerminalRender, PcColoursMapToAnsiBySwappingBlueAndRed) {
 }
 
 TEST(TerminalRender, ColoursAreSetWhereTheyChangeAndResetAtTheRowEnd) {
-  std::vector<viewer::Screen> screens = layOut("@1E@a@63@b@4C@c@25@\xDF\xDF");
+  std::vector<bulletinview::Screen> screens = layOut("@1E@a@63@b@4C@c@25@\xDF\xDF");
   std::string expected =
       "\x1b[93;44ma"   // yellow on blue
       "\x1b[36;43mb"   // cyan on brown
@@ -49,19 +49,19 @@ TEST(TerminalRender, ColoursAreSetWhereTheyChangeAndResetAtTheRowEnd) {
       "\x1b[35;42m▀▀"  // magenta on green
       "\x1b[37;40m" +
       std::string(75, ' ') + "\x1b[0m\n";
-  EXPECT_EQ(viewer::renderTerminalScreen(screens.at(0), true), expected);
+  EXPECT_EQ(bulletinview::renderTerminalScreen(screens.at(0), true), expected);
 }
 
 TEST(TerminalRender, BrightBackgroundsUseTheBrightRange) {
-  std::vector<viewer::Screen> screens = layOut("@9F@x@F0@y");
-  std::string out = viewer::renderTerminalScreen(screens.at(0), true);
+  std::vector<bulletinview::Screen> screens = layOut("@9F@x@F0@y");
+  std::string out = bulletinview::renderTerminalScreen(screens.at(0), true);
   EXPECT_EQ(out.substr(0, 20), "\x1b[97;104mx\x1b[30;107my");
 }
 
 TEST(TerminalRender, PlainTextHasNoEscapesAndNoTrailingBlanks) {
-  std::vector<viewer::Screen> screens =
+  std::vector<bulletinview::Screen> screens =
       layOut("@0B@\xD5\xCD\xCD\xB8   \r\n@0E@\xB3 <&> @25@\xDF\xB3\r\n\r\n@1F@   \r\nx");
-  EXPECT_EQ(viewer::renderTerminalScreen(screens.at(0), false), "╒══╕\n│ <&> ▀│\n\n\nx\n");
+  EXPECT_EQ(bulletinview::renderTerminalScreen(screens.at(0), false), "╒══╕\n│ <&> ▀│\n\n\nx\n");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kSample = TEST_DATA_DIR "/viewer/sample.bbs";
+const std::string kSample = TEST_DATA_DIR "/bulletinview/sample.bbs";
 
 using testing_support::haveTmux;
 using testing_support::TmuxSession;
