@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "board/figure_text.h"
 #include "board/slots.h"
@@ -297,6 +298,18 @@ std::string failedRunMetrics(std::string_view previous, const RunReport& report,
   }
   writeRunFamilies(out, report, "board=\"" + escapedLabelValue(board) + "\"");
   return out;
+}
+
+std::string formatNames(bool historyOnly) {
+  std::vector<std::string_view> names;
+  for (const FormatForm& form : kFormatForms)
+    if (form.ofHistory || !historyOnly) names.push_back(form.name);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 std::string formatFigures(const BoardFigures& figures, Format format, std::string_view board,

@@ -17,6 +17,7 @@
 // html: a page of charts (tallystats/chart_page.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,28 @@
 namespace tallystats {
 
 enum class Format { Table, Json, Csv, Prometheus, Html };
+
+// What the command line, the usage and the error texts say of each format, in
+// the order they list them; formatFigures writes each (a format it leaves out
+// of its switch fails the build).
+struct FormatForm {
+  Format format;
+  std::string_view name;  // --format=NAME
+  std::string_view help;  // after the name in the usage, or empty
+  bool ofHistory;         // also writes --history and --calls-per-day
+};
+
+inline constexpr std::array<FormatForm, 5> kFormatForms{{
+    {Format::Table, "table", "(the default)", true},
+    {Format::Json, "json", "", true},
+    {Format::Csv, "csv", "", true},
+    {Format::Prometheus, "prometheus", "(the text format of node_exporter's textfile collector)",
+     false},
+    {Format::Html, "html", "(a self-contained page of charts)", false},
+}};
+
+// "table, json, csv, prometheus or html"; with historyOnly, those of --history.
+std::string formatNames(bool historyOnly = false);
 
 // How the board's last run ended, for the metrics that monitoring alerts on.
 struct RunReport {

@@ -1,6 +1,5 @@
 #include "tallystats/options.h"
 
-#include <array>
 #include <utility>
 
 #include "tallystats/history.h"
@@ -9,27 +8,99 @@ namespace tallystats {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Format>, 5> kFormats{{
-    {"table", Format::Table},
-    {"json", Format::Json},
-    {"csv", Format::Csv},
-    {"prometheus", Format::Prometheus},
-    {"html", Format::Html},
-}};
-
-// "table, json, csv, prometheus or html"
-std::string formatNames() {
-  std::string names;
-  for (std::size_t i = 0; i < kFormats.size(); ++i) {
-    if (i > 0) names += i + 1 == kFormats.size() ? " or " : ", ";
-    names += kFormats[i].first;
-  }
-  return names;
-}
-
 ParsedOptions refuse(std::string error) { return {std::nullopt, std::move(error)}; }
 
+const FormatForm& formOf(Format format) {
+  for (const FormatForm& form : kFormatForms)
+    if (form.format == format) return form;
+  return kFormatForms[0];
+}
+
+// "table|json|csv"
+std::string formatChoice(bool historyOnly) {
+  std::string choice;
+  for (const FormatForm& form : kFormatForms)
+    if (form.ofHistory || !historyOnly)
+      choice += (choice.empty() ? "" : "|") + std::string(form.name);
+  return choice;
+}
+
+// The formats and their help, as words wrapped under the column of the
+// options' help.
+std::string formatHelp() {
+  constexpr std::size_t kIndent = 20, kWidth = 71;
+  std::string words;
+  for (std::size_t i = 0; i < kFormatForms.size(); ++i) {
+    if (i > 0) words += i + 1 == kFormatForms.size() ? " or " : ", ";
+    words += kFormatForms[i].name;
+    if (!kFormatForms[i].help.empty()) words += " " + std::string(kFormatForms[i].help);
+  }
+  std::string text = "  --format=FORMAT   ";
+  std::size_t column = kIndent;
+  std::size_t start = 0;
+  while (start < words.size()) {
+    std::size_t end = words.find(' ', start);
+    if (end == std::string::npos) end = words.size();
+    std::size_t length = end - start;
+    if (column > kIndent && column + 1 + length > kWidth) {
+      text += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    } else if (column > kIndent) {
+      text += ' ';
+      ++column;
+    }
+    text += words.substr(start, length);
+    column += length;
+    start = end + 1;
+  }
+  return text + "\n";
+}
+
 }  // namespace
+
+std::string usageText() {
+  return "Usage: tallystats [--format=" + formatChoice(false) +
+         "] [--stats FILE]\n"
+         "                  [--board NAME] [--output FILE] [--last-run=complete|failed]\n"
+         "       tallystats --history [--since DATE] [--format=" +
+         formatChoice(true) +
+         "] [--stats FILE]\n"
+         "       tallystats --calls-per-day [--since DATE] [--format=" +
+         formatChoice(true) +
+         "]\n"
+         "       tallystats --start-history [--stats FILE]\n"
+         "Prints a board's statistics for programs: each of the 70 slots with its\n"
+         "key, the month and year to date as the last bulletin showed them, and the\n"
+         "counts the statistics file holds. By default the board is the one that\n"
+         "STATCFG.ZOV in the current directory describes; its log is read when the\n"
+         "figures need it; where the board keeps a history, the figures are its last\n"
+         "run's. Nothing on the board is written but by --start-history.\n"
+         "\n" +
+         formatHelp() +
+         "  --stats FILE      only this statistics file; the shown figures then\n"
+         "                    only where the file alone gives them\n"
+         "  --board NAME      the board label of the metrics and the page's title\n"
+         "                    (default: the title in STATCFG.ZOV); needed with\n"
+         "                    --stats for prometheus\n"
+         "  --output FILE     write FILE through a temporary and a rename instead\n"
+         "                    of the standard output\n"
+         "  --last-run=HOW    with prometheus and --output: the metrics also say how\n"
+         "                    the last run ended (complete or failed); after a failed\n"
+         "                    run the figures of FILE stand as the last complete run\n"
+         "                    left them\n"
+         "  --history         the board's history instead: its rows (csv, json) or\n"
+         "                    the closing figures month by month (table)\n"
+         "  --calls-per-day   the calls of each day that had a run, from the history\n"
+         "  --since DATE      only rows from DATE on (2026-12-01 or 12-01-2026)\n"
+         "  --start-history   create the history beside the statistics file: from\n"
+         "                    then on the board keeps one (delete it to stop)\n"
+         "  --help            show this help and exit\n"
+         "  --version         show the version and exit\n"
+         "\n"
+         "Exit status: 0 when the figures were written, 1 when a file is rejected\n"
+         "as a run would reject it or the output cannot be written, 2 for a bad\n"
+         "command line.\n";
+}
 
 ParsedOptions parseOptions(std::span<const std::string_view> args) {
   Options options;
@@ -69,9 +140,9 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
     } else if (name == "--format") {
       if (!takeValue()) return refuse("--format needs " + formatNames());
       bool known = false;
-      for (const auto& [text, format] : kFormats) {
-        if (*value == text) {
-          options.format = format;
+      for (const FormatForm& form : kFormatForms) {
+        if (*value == form.name) {
+          options.format = form.format;
           known = true;
         }
       }
@@ -91,9 +162,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
   if (options.help || options.version) return {options, ""};
   if (int(options.history) + int(options.callsPerDay) + int(options.startHistory) > 1)
     return refuse("--history, --calls-per-day and --start-history go one at a time");
-  if ((options.history || options.callsPerDay) &&
-      (options.format == Format::Prometheus || options.format == Format::Html))
-    return refuse("--history and --calls-per-day are table, json or csv");
+  if ((options.history || options.callsPerDay) && !formOf(options.format).ofHistory)
+    return refuse("--history and --calls-per-day are " + formatNames(true));
   if (options.since && !options.history && !options.callsPerDay)
     return refuse("--since goes with --history or --calls-per-day");
   if (options.lastRunComplete && (options.format != Format::Prometheus || !options.output ||

@@ -134,7 +134,7 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
             complaint(parsed.error) + "Try 'tallystats --help'.\n"};
   }
   const Options& options = *parsed.options;
-  if (options.help) return {0, std::string(kUsage), ""};
+  if (options.help) return {0, usageText(), ""};
   if (options.version) return {0, platform::versionText("tallystats"), ""};
 
   if (options.startHistory || options.history || options.callsPerDay) {

@@ -550,6 +550,37 @@ TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
     EXPECT_EQ(runIn(bad).status, 2) << bad[0];
 }
 
+// Every format of the table is taken by --format, named in the usage and in
+// the error text, and writes something of its own; those of the history also
+// write it, the others are refused there.
+TEST(TallystatsFormats, EveryFormatOfTheTableIsWritten) {
+  ScratchDirectory dir;
+  dir.write("STATCFG.ZOV", config("Harbor", "D"));
+  dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
+  dir.write("ACTIVITY.LOG", kLog);
+  ASSERT_EQ(runIn({"--start-history"}).status, 0);
+  TestHost test({2026, 3, 5});
+  ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
+  std::string usage = runIn({"--help"}).output;
+  std::string refusal = runIn({"--format=xml"}).errors;
+  std::set<std::string> outputs;
+  for (const tallystats::FormatForm& form : tallystats::kFormatForms) {
+    SCOPED_TRACE(form.name);
+    std::string option = "--format=" + std::string(form.name);
+    EXPECT_NE(usage.find(form.name), std::string::npos);
+    EXPECT_NE(refusal.find(form.name), std::string::npos);
+    tallystats::RunResult figures = runIn({option});
+    EXPECT_EQ(figures.status, 0) << figures.errors;
+    EXPECT_FALSE(figures.output.empty());
+    EXPECT_TRUE(outputs.insert(figures.output).second) << "the same output as another format";
+    tallystats::RunResult history = runIn({"--history", option});
+    EXPECT_EQ(history.status, form.ofHistory ? 0 : 2) << history.errors;
+    if (form.ofHistory) {
+      EXPECT_FALSE(history.output.empty());
+    }
+  }
+}
+
 // The metrics of the service's end step: after a failed run the figures of
 // the last complete run stand, taken from the metrics it left, never from a
 // statistics file that is now broken; the run's families say how the last

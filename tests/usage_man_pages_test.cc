@@ -26,7 +26,7 @@ const ProgramUsage kPrograms[] = {
     {"logtally", platform::usageText(logtally::kCommand)},
     {"tallyclear", platform::usageText(tallyclear::kCommand)},
     {"bulletinview", std::string(bulletinview::kUsage)},
-    {"tallystats", std::string(tallystats::kUsage)},
+    {"tallystats", tallystats::usageText()},
 };
 
 bool isLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
