@@ -153,6 +153,9 @@ inline constexpr std::array<std::string_view, kSlotCount + 1> kSlotKeys{
     "spare_70",
 };
 
+// A spare slot's key, "spare_61": kept until the slot gets a meaning.
+constexpr bool isSpareKey(std::string_view key) { return key.starts_with("spare_"); }
+
 namespace detail {
 constexpr bool isSnakeCase(std::string_view key) {
   if (key.empty() || key.front() == '_' || key.back() == '_') return false;
@@ -172,9 +175,16 @@ constexpr bool slotKeysAreDistinctSnakeCase() {
   }
   return kSlotKeys[0].empty();
 }
+constexpr bool spareKeysOnSpareSlots() {
+  for (int slot = 1; slot <= kSlotCount; ++slot)
+    if (isSpareKey(kSlotKeys[slot]) != (slot >= kFirstSpareSlot)) return false;
+  return true;
+}
 }  // namespace detail
 static_assert(detail::slotKeysAreDistinctSnakeCase(),
               "every slot from 1 to 70 needs a key of its own, in snake_case");
+static_assert(detail::spareKeysOnSpareSlots(),
+              "the slots from kFirstSpareSlot on, and only they, have spare_ keys");
 static_assert(kSlotKeys[kCallsSlot] == "calls" && kSlotKeys[kHoursOnLineSlot] == "hours_on_line" &&
                   kSlotKeys[kFirstHourSlot + 13] == "calls_hour_13",
               "a key stands beside the wrong slot");

@@ -136,17 +136,29 @@ constexpr bool rowsInOrder() {
 }
 static_assert(rowsInOrder(), "a row stands where its CountedText says");
 
-// The slots a text may count into: the scan's own, below board::kFirstSpareSlot,
-// and the spare ones up to board::kLastSpareSlot; never board::kCallsSlot, which
-// the run fills with the call total after the scan. A slot outside the table
+// The slots a text may count into: the scan's own, below board::kFirstSpareSlot;
+// never board::kCallsSlot, which the run fills with the call total after the
+// scan. A text given a spare slot moves board::kFirstSpareSlot past it and
+// gives it a key of its meaning in board::kSlotKeys. A slot outside the table
 // would be written into whatever lies beside its arrays.
 constexpr bool slotsInTable() {
   for (const CountedTextRule& row : kCountedTexts) {
-    if (row.slot < 1 || row.slot > board::kLastSpareSlot) return false;
+    if (row.slot < 1 || row.slot >= board::kFirstSpareSlot) return false;
   }
   return true;
 }
-static_assert(slotsInTable(), "a counted text's slot lies in 1 to board::kSlotCount");
+static_assert(slotsInTable(),
+              "a counted text's slot lies in 1 to board::kFirstSpareSlot - 1: move "
+              "board::kFirstSpareSlot past a spare slot that a text takes");
+
+constexpr bool countedSlotsHaveTheirOwnKeys() {
+  for (const CountedTextRule& row : kCountedTexts) {
+    if (board::isSpareKey(board::kSlotKeys[row.slot])) return false;
+  }
+  return true;
+}
+static_assert(countedSlotsHaveTheirOwnKeys(),
+              "a counted slot's key in board::kSlotKeys names what it counts, not spare_");
 
 constexpr bool callTotalNeverCounted() {
   for (const CountedTextRule& row : kCountedTexts) {
@@ -156,7 +168,7 @@ constexpr bool callTotalNeverCounted() {
 }
 static_assert(callTotalNeverCounted(),
               "board::kCallsSlot holds the call total: a counted text takes a spare slot "
-              "(board::kFirstSpareSlot to board::kLastSpareSlot) instead");
+              "instead");
 
 constexpr std::string_view countedText(CountedText text) { return kCountedTexts[text].text; }
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,17 @@ StatTable countWithMatcher(const std::string& bytes, StatTable table, std::size_
   return runMatcher(bytes, table, step, kernel).table;
 }
 
+// The slots the table of counted texts adds to: each text's own, and for the
+// hour the first and the last hour of the day.
+std::set<int> countedSlots() {
+  std::set<int> slots;
+  for (const scan::CountedTextRule& row : scan::kCountedTexts) {
+    slots.insert(row.slot);
+    if (row.rule == scan::CountingRule::Hour) slots.insert(board::kLastHourSlot);
+  }
+  return slots;
+}
+
 // Each test runs with every kernel of kernelsHere().
 class LineMatcher : public ::testing::TestWithParam<SearchKernel> {};
 
@@ -160,8 +172,7 @@ TEST_P(LineMatcher, AgreesWithCountLineOnGeneratedLogs) {
       std::string what = "seed " + std::to_string(seed) + (singleLine ? ", LF only" : "");
       StatTable want = countWithReference(log, StatTable{});
       // The generated log is meant to show every counted text.
-      for (int slot : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                       20, 21, 22, 23, 24, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 58, 59, 60}) {
+      for (int slot : countedSlots()) {
         if (!singleLine) {
           EXPECT_GT(want.monthCount[slot], 0) << what << ": slot " << slot;
         }
