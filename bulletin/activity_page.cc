@@ -10,6 +10,7 @@
 
 #include "board/slots.h"
 #include "bulletin/bulletin_text.h"
+#include "bulletin/layout.h"
 #include "bulletin/share_bars.h"
 #include "textio/float_store.h"
 #include "textio/template.h"
@@ -129,6 +130,23 @@ constexpr std::string_view kWeekdayHeadText = "@0F@ Activity by Day:            
 constexpr std::string_view kGraphicsHeadTemplate = "@0B@\\\\@0F@\\                                                                         \\@0B@\\\\";
 constexpr std::string_view kErrorCorrectionTemplate = "@0A@                     ###\\\\ Use Error Correcting Modems   @0B@\\\\";
 // clang-format on
+
+// Screen one: title, frame and the weekdays' head, the weekdays; divider, the
+// graphics' head and rows; divider, the speeds' head and rows; the legend and
+// the pause. Screen two: title, frame, the hours, the legend.
+constexpr PageLayout kPage = kActivityPage;
+static_assert(
+    kPage.templated[0].first == 4 && kPage.templated[0].last == 3 + int(std::size(kWeekdayRows)) &&
+        kPage.templated[1].first == kPage.templated[0].last + 2 &&
+        kPage.templated[1].last == kPage.templated[1].first + int(std::size(kGraphicsRows)) &&
+        kPage.templated[2].first == kPage.templated[1].last + 2 &&
+        kPage.templated[2].last == kPage.templated[2].first + int(std::size(kSpeedRows)) &&
+        kPage.boxed[0].last == kPage.templated[2].last + 1 &&
+        kPage.pause == kPage.boxed[0].last + 1 && kPage.screenStarts[1] == kPage.pause + 1 &&
+        kPage.templated[3].first == kPage.screenStarts[1] + 2 &&
+        kPage.templated[3].last == kPage.templated[3].first + int(std::size(kHourRows)) - 1 &&
+        kPage.boxed[1].last == kPage.templated[3].last + 1 && kPage.lines == kPage.boxed[1].last,
+    "the activity page's rows stand where bulletin/layout.h says");
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "board/stat_table.h"
+#include "bulletin/layout.h"
 #include "textio/config.h"
 #include "textio/extended.h"
 #include "textio/float_store.h"
@@ -58,14 +59,14 @@ inline void writeTitleLine(textio::TextWriter& writer, std::string_view versionT
   writer.endLine();
 }
 
-// A frame's top or bottom: 38 double lines either side of the middle.
+// A frame's top or bottom: double lines either side of the middle (38 and 37).
 // Built by appending: GCC 12 warns falsely (-Wrestrict) where a short text is
 // put in front of a temporary string.
 inline void writeFrameLine(textio::TextWriter& writer, char left, char middle, char right) {
   std::string line(1, left);
-  line += textio::repeatCharacter(38, kDoubleLine);
+  line += textio::repeatCharacter(kFrameMiddleColumn - kFrameLeftColumn - 1, kDoubleLine);
   line += middle;
-  line += textio::repeatCharacter(37, kDoubleLine);
+  line += textio::repeatCharacter(kFrameRightColumn - kFrameMiddleColumn - 1, kDoubleLine);
   line += right;
   writer.writeText(line);
   writer.endLine();
@@ -73,7 +74,9 @@ inline void writeFrameLine(textio::TextWriter& writer, char left, char middle, c
 
 // "╞", 76 double lines, "╡": the line between two blocks of rows.
 inline void writeDividerLine(textio::TextWriter& writer) {
-  writer.writeText("@0B@\xC6" + textio::repeatCharacter(76, kDoubleLine) + "\xB5");
+  writer.writeText("@0B@\xC6" +
+                   textio::repeatCharacter(kFrameRightColumn - kFrameLeftColumn - 1, kDoubleLine) +
+                   "\xB5");
   writer.endLine();
 }
 

@@ -10,6 +10,7 @@
 
 #include "board/slots.h"
 #include "bulletin/bulletin_text.h"
+#include "bulletin/layout.h"
 #include "textio/float_store.h"
 #include "textio/number_reading.h"
 #include "textio/template.h"
@@ -108,6 +109,20 @@ double systemUse(float monthHours, platform::CalendarDate today) {
   Extended hoursSoFar = Extended(day) * Extended(24.0);
   return static_cast<double>(floorValue(quotientOrZero(monthHours, hoursSoFar) * Extended(100.0)));
 }
+
+// Title, frame, the calls' head and the column head; the speeds, the block's
+// end, the failures' head, the failures; the divider, the logoffs' head, the
+// logoffs; the frame and the pause.
+static_assert(kSummaryPage.templated[0].first == 4 &&
+                  kSummaryPage.templated[0].last ==
+                      4 + int(std::size(kSpeedRows)) + 2 + int(std::size(kFailureRows)) &&
+                  kSummaryPage.templated[1].first == kSummaryPage.templated[0].last + 3 &&
+                  kSummaryPage.templated[1].last ==
+                      kSummaryPage.templated[1].first + int(std::size(kLogoffRows)) - 1 &&
+                  kSummaryPage.boxed[0].last == kSummaryPage.templated[1].last + 1 &&
+                  kSummaryPage.pause == kSummaryPage.lines &&
+                  kSummaryPage.boxed[0].last + 1 == kSummaryPage.lines,
+              "the summary page's rows stand where bulletin/layout.h says");
 
 }  // namespace
 

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "bulletin/layout.h"
 #include "tests/support/bulletins.h"
 #include "tests/support/golden_bulletins.h"
 #include "tests/support/stat_tables.h"
@@ -31,42 +33,46 @@ TEST(Bulletin, MatchesTheGoldenFiles) {
   }
 }
 
-// Page one is file lines 1 to 23, page two 24 to 61.
-bool isTemplatedLine(int fileLine) {
-  if (fileLine <= 23)
-    return (fileLine >= 4 && fileLine <= 15) || (fileLine >= 18 && fileLine <= 21);
-  int n = fileLine - 23;
-  return (n >= 4 && n <= 10) || (n >= 12 && n <= 14) || (n >= 16 && n <= 21) ||
-         (n >= 26 && n <= 37);
+// A line of the bulletin file, 1 to kBulletinLines, as its page and its line
+// there.
+std::pair<const bulletin::PageLayout&, int> pageLine(int fileLine) {
+  if (fileLine <= bulletin::kSummaryPage.lines) return {bulletin::kSummaryPage, fileLine};
+  return {bulletin::kActivityPage, fileLine - bulletin::kSummaryPage.lines};
 }
 
-bool isBoxedLine(int fileLine) {
-  if (fileLine <= 23) return fileLine >= 2 && fileLine <= 22;
-  int n = fileLine - 23;
-  return (n >= 2 && n <= 22) || (n >= 25 && n <= 38);
+template <std::size_t N>
+bool inSpans(const std::array<bulletin::LineSpan, N>& spans, int line) {
+  for (const bulletin::LineSpan& span : spans)
+    if (line >= span.first && line <= span.last) return true;
+  return false;
 }
 
 TEST(Bulletin, LinesAreFramedAtSeventyEightColumns) {
+  const int kLines = bulletin::kBulletinLines;
   for (const GoldenBulletin& b : goldenBulletins()) {
     std::string written = bulletinOf(b.copy, configTitled(b.title), b.today);
     std::vector<std::string> lines = linesOf(written);
-    ASSERT_EQ(lines.size(), 61u) << b.goldenFile;
+    ASSERT_EQ(lines.size(), std::size_t(kLines)) << b.goldenFile;
     EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\r'), 61) << b.goldenFile;
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 61) << b.goldenFile;
-    EXPECT_EQ(lines[22], "@PAUSE@");
-    EXPECT_EQ(lines[45], "@PAUSE@");
-    EXPECT_EQ(lines[23].substr(0, 5), "@CLS@");
-    EXPECT_EQ(lines[46].substr(0, 5), "@CLS@");
-    for (int fileLine = 1; fileLine <= 61; ++fileLine) {
-      if (!isBoxedLine(fileLine) || b.widerLines.count(fileLine)) continue;
-      std::string visible = visibleText(lines[fileLine - 1]);
-      std::size_t width = isTemplatedLine(fileLine) ? 79 : 78;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\r'), kLines) << b.goldenFile;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), kLines) << b.goldenFile;
+    for (int fileLine = 1; fileLine <= kLines; ++fileLine) {
+      auto [page, line] = pageLine(fileLine);
+      const std::string& text = lines[fileLine - 1];
+      EXPECT_EQ(line == page.pause, text == "@PAUSE@") << b.goldenFile << " line " << fileLine;
+      EXPECT_EQ(line == page.screenStarts[0] || line == page.screenStarts[1],
+                text.substr(0, 5) == "@CLS@")
+          << b.goldenFile << " line " << fileLine;
+      if (!inSpans(page.boxed, line) || b.widerLines.count(fileLine)) continue;
+      std::string visible = visibleText(text);
+      std::size_t width = bulletin::kFrameWidth + (inSpans(page.templated, line) ? 1 : 0);
       ASSERT_EQ(visible.size(), width) << b.goldenFile << " line " << fileLine;
       // │ ╒ ╞ ╘ on the left, │ ╕ ╡ ╛ on the right.
-      EXPECT_NE(std::string("\xB3\xD5\xC6\xD4").find(visible[0]), std::string::npos)
+      EXPECT_NE(std::string("\xB3\xD5\xC6\xD4").find(visible[bulletin::kFrameLeftColumn - 1]),
+                std::string::npos)
           << b.goldenFile << " line " << fileLine;
-      EXPECT_NE(std::string("\xB3\xB8\xB5\xBE").find(visible[77]), std::string::npos)
+      EXPECT_NE(std::string("\xB3\xB8\xB5\xBE").find(visible[bulletin::kFrameRightColumn - 1]),
+                std::string::npos)
           << b.goldenFile << " line " << fileLine;
     }
   }
@@ -85,7 +91,7 @@ TEST(ActivityPage, SlowSpeedsShareTheFirstSpeedRow) {
   std::string halfBar =
       " @25@" + std::string(33, '\xDF') + "@05@" + std::string(72 - 41, ' ') + "@0B@\xB3 ";
   std::vector<std::string> lines = linesOf(bytes);
-  ASSERT_EQ(lines.size(), 38u);
+  ASSERT_EQ(lines.size(), std::size_t(bulletin::kActivityPage.lines));
   EXPECT_EQ(lines[16], "@0B@\xB3 @0E@ 2400-@0D@50% " + halfBar);
   EXPECT_EQ(lines[17], "@0B@\xB3 @0E@ 9600 @0D@50% " + halfBar);
 
@@ -110,7 +116,7 @@ TEST(ActivityPage, PercentagesAreFlooredAfterTheExtendedProduct) {
     bulletin::writeActivityPage(writer, copy, configTitled("Harbor"));
     writer.close();
     std::vector<std::string> lines = linesOf(bytes);
-    ASSERT_EQ(lines.size(), 38u);
+    ASSERT_EQ(lines.size(), std::size_t(bulletin::kActivityPage.lines));
     EXPECT_EQ(visibleText(lines[3]).substr(8, 3), std::string(shown) + "%") << count;
     EXPECT_EQ(visibleText(lines[15]).substr(41, 4), " " + std::string(shown) + "%") << count;
     EXPECT_EQ(visibleText(lines[25]).substr(11, 4), " " + std::string(shown) + "%") << count;

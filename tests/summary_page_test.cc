@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bulletin/layout.h"
 #include "tests/support/bulletins.h"
 
 namespace {
@@ -25,7 +26,7 @@ using testing_support::visibleText;
 std::vector<std::string> pageOne(const board::StatTable& copy,
                                  platform::CalendarDate today = {2026, 3, 10}) {
   std::vector<std::string> lines = linesOf(summaryPageOf(copy, configTitled("Harbor"), today));
-  EXPECT_EQ(lines.size(), 23u);
+  EXPECT_EQ(lines.size(), std::size_t(bulletin::kSummaryPage.lines));
   for (std::string& line : lines) line = visibleText(line);
   return lines;
 }
