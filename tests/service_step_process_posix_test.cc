@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -113,6 +114,46 @@ const char* kComplete =
 const char* kFailed =
     "LOGTALLY_AS_ROOT=yes SERVICE_RESULT=exit-code EXIT_CODE=exited EXIT_STATUS=1";
 const char* kRefused = "SERVICE_RESULT=exit-code";
+
+// The publish and end steps as the unit's environment sets them: each
+// LOGTALLY_ variable its output, named as LOGTALLY_BBS says; with none set,
+// nothing is published.
+TEST(ServiceSettings, PublishWhatTheEnvironmentNames) {
+  for (bool set : {false, true}) {
+    SCOPED_TRACE(set ? "set" : "unset");
+    ScratchDirectory scratch;
+    std::string board = testing_support::copyExampleBoard(scratch);
+    ASSERT_EQ(::mkdir((board + "/TALLY.REQ").c_str(), 0755), 0);
+    const std::string programs = programsDirectory(scratch);
+    std::string out = scratch.pathOf("out");
+    ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    std::string settings = set ? " LOGTALLY_BBS=Quayside LOGTALLY_HTML=" + out +
+                                     "/page.html LOGTALLY_DASHBOARD=" + out +
+                                     "/charts.html LOGTALLY_METRICS=" + out + "/board.prom"
+                               : "";
+    for (const char* step : {"begin", "run", "publish", "end"}) {
+      std::string environment =
+          std::string(step == std::string_view("end") ? kComplete : kAsRoot) + settings;
+      testing_support::ProcessOutcome outcome = testing_support::runApart(
+          board, "env -i PATH=/usr/bin:/bin " + environment + " " SERVICE_STEP_BINARY " " + step +
+                     " " + kUnit + " " + programs);
+      EXPECT_EQ(outcome.status, 0) << step << ": " << outcome.err;
+    }
+    EXPECT_EQ(testing_support::listingOf(out), set ? "board.prom\ncharts.html\npage.html\n" : "");
+    if (set) {
+      std::ifstream page(out + "/page.html"), charts(out + "/charts.html"),
+          metrics(out + "/board.prom");
+      EXPECT_NE(std::string(std::istreambuf_iterator<char>(page), {}).find("Quayside"),
+                std::string::npos);
+      EXPECT_NE(std::string(std::istreambuf_iterator<char>(charts), {}).find("Quayside"),
+                std::string::npos);
+      // The end step's metrics of a complete run.
+      EXPECT_NE(std::string(std::istreambuf_iterator<char>(metrics), {})
+                    .find("logtally_last_run_success{"),
+                std::string::npos);
+    }
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServiceSteps,
