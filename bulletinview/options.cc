@@ -1,5 +1,7 @@
 #include "bulletinview/options.h"
 
+#include "platform/command_line.h"
+
 namespace bulletinview {
 namespace {
 
@@ -48,15 +50,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
       optionsEnded = true;
       continue;
     }
-    std::string_view name = arg.substr(0, arg.find('='));
-    std::optional<std::string_view> value;
-    if (name.size() < arg.size()) value = arg.substr(name.size() + 1);
-    auto takesValue = [&]() -> bool {
-      if (value) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
+    platform::LongOption option = platform::splitLongOption(arg);
+    std::string_view name = option.name;
+    std::optional<std::string_view>& value = option.value;
+    auto takesValue = [&] { return platform::takeOptionValue(option, args, i); };
     if (name == "--help" && !value) {
       options.help = true;
     } else if (name == "--version" && !value) {

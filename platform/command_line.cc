@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/dos_path.h"
 #include "platform/echoed_text.h"
 #include "platform/standard_host.h"
 #include "platform/version.h"
@@ -17,19 +18,9 @@ constexpr std::string_view kOptions =
     "  --version    show the version and exit\n"
     "Neither option reads or writes any file.\n";
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool asksForHelp(std::string_view arg) {
   for (std::string_view help : kHelpArguments) {
-    if (equalIgnoringCase(arg, help)) return true;
+    if (equalIgnoringAsciiCase(arg, help)) return true;
   }
   return false;
 }
@@ -55,7 +46,8 @@ void writeAll(std::FILE* stream, const std::string& text) {
 CommandDecision decideCommand(const Command& command, std::span<const std::string_view> args) {
   for (std::string_view arg : args) {
     if (asksForHelp(arg)) return {false, 0, usageText(command), ""};
-    if (equalIgnoringCase(arg, kVersionArgument)) return {false, 0, versionText(command.name), ""};
+    if (equalIgnoringAsciiCase(arg, kVersionArgument))
+      return {false, 0, versionText(command.name), ""};
   }
   const std::string name(command.name);
   CommandDecision decision;
@@ -68,6 +60,19 @@ CommandDecision decideCommand(const Command& command, std::span<const std::strin
     decision.errors += name + ": ignoring argument " + quoted(arg) + "\n";
   }
   return decision;
+}
+
+LongOption splitLongOption(std::string_view arg) {
+  LongOption option{arg.substr(0, arg.find('=')), std::nullopt};
+  if (option.name.size() < arg.size()) option.value = arg.substr(option.name.size() + 1);
+  return option;
+}
+
+bool takeOptionValue(LongOption& option, std::span<const std::string_view> args, std::size_t& i) {
+  if (option.value) return true;
+  if (i + 1 >= args.size()) return false;
+  option.value = args[++i];
+  return true;
 }
 
 std::string usageText(const Command& command) {

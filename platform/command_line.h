@@ -8,6 +8,7 @@
 // a run destroys something, refuses to run at all.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,18 @@ struct CommandDecision {
 
 // args without the program name.
 CommandDecision decideCommand(const Command& command, std::span<const std::string_view> args);
+
+// An argument "--name=value" or "--name" as its name and the value after
+// "=", if any.
+struct LongOption {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+LongOption splitLongOption(std::string_view arg);
+
+// Whether the option has a value: its own after "=", else the argument after
+// args[i], which i then moves past.
+bool takeOptionValue(LongOption& option, std::span<const std::string_view> args, std::size_t& i);
 
 // The help: synopsis, description, options, exit status, the manual page.
 std::string usageText(const Command& command);

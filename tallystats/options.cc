@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/command_line.h"
 #include "tallystats/history.h"
 
 namespace tallystats {
@@ -106,15 +107,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    std::string_view name = arg.substr(0, arg.find('='));
-    std::optional<std::string_view> value;
-    if (name.size() < arg.size()) value = arg.substr(name.size() + 1);
-    auto takeValue = [&]() -> bool {
-      if (value) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
+    platform::LongOption option = platform::splitLongOption(arg);
+    std::string_view name = option.name;
+    std::optional<std::string_view>& value = option.value;
+    auto takeValue = [&] { return platform::takeOptionValue(option, args, i); };
     if (name == "--help" && !value) {
       options.help = true;
     } else if (name == "--version" && !value) {
