@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bulletinview/options.h"
 #include "logtally/command.h"
@@ -121,6 +122,109 @@ TEST(UsageAndManPage, NameTheSameOptions) {
         << "in the usage of " << row.program << ", not in " << row.program << ".1";
     EXPECT_EQ(missingFrom(page, usage), "")
         << "in " << row.program << ".1, not in the usage of " << row.program;
+  }
+}
+
+// The forms of a synopsis, one string each.
+using Forms = std::vector<std::string>;
+
+// The usage's synopsis: "Usage: PROGRAM ..." and each further form under it
+// ("       PROGRAM ..."), a form's continued lines under its first option. Where
+// a line is laid out otherwise, what is wrong.
+Forms usageForms(std::string_view program, std::string_view usage, std::string& wrong) {
+  const std::string head = "Usage: " + std::string(program);
+  const std::string formStart = std::string(7, ' ') + std::string(program);
+  const std::string continued(head.size() + 1, ' ');
+  Forms forms;
+  std::size_t start = 0;
+  for (std::size_t end; start < usage.size(); start = end + 1) {
+    end = usage.find('\n', start);
+    if (end == std::string_view::npos) end = usage.size();
+    std::string line(usage.substr(start, end - start));
+    bool first = forms.empty();
+    if (!first && !line.starts_with(" ")) break;  // the description
+    if (line.find("   ", line.find_first_not_of(' ')) != std::string::npos)
+      wrong += "blanks within the line, as of two lines run together: " + line + "\n";
+    if (first ? line.starts_with(head + " ") || line == head
+              : line.starts_with(formStart + " ") || line == formStart) {
+      forms.push_back(line.substr(first ? 7 : formStart.size() - program.size()));
+    } else if (!first && line.starts_with(continued) && line[continued.size()] != ' ') {
+      forms.back() += line.substr(continued.size() - 1);
+    } else {
+      wrong += "neither a form nor a form's continuation: " + line + "\n";
+    }
+  }
+  return forms;
+}
+
+// The manual page's synopsis: its forms, apart at each .br.
+Forms manForms(const std::string& page) {
+  Forms forms(1);
+  std::size_t at = page.find(".SH SYNOPSIS\n");
+  if (at == std::string::npos) return {};
+  for (std::size_t start = page.find('\n', at) + 1, end; start < page.size(); start = end + 1) {
+    end = page.find('\n', start);
+    std::string line = page.substr(start, end - start);
+    if (line.starts_with(".SH")) break;
+    if (line == ".br") {
+      forms.emplace_back();
+    } else {
+      forms.back() += manPageText(line) + " ";
+    }
+  }
+  return forms;
+}
+
+bool within(const std::set<std::string>& these, const std::set<std::string>& in) {
+  return missingFrom(these, in).empty();
+}
+
+// Each form of the usage stands on lines of its own and names options of one
+// form of the manual page's synopsis; each form of the synopsis with options
+// but --help and --version has a form of the usage.
+TEST(UsageAndManPage, UsageIsLaidOutAsTheSynopsis) {
+  for (const ProgramUsage& row : kPrograms) {
+    SCOPED_TRACE(row.program);
+    std::string wrong;
+    Forms usage = usageForms(row.program, row.usage, wrong);
+    EXPECT_EQ(wrong, "");
+    Forms page = manForms(readManPage(row.program));
+    ASSERT_FALSE(page.empty()) << "no SYNOPSIS in " << row.program << ".1";
+    for (const std::string& form : usage) {
+      bool found = false;
+      for (const std::string& manForm : page) found |= within(optionsIn(form), optionsIn(manForm));
+      EXPECT_TRUE(found) << "a form of the usage that no form of " << row.program
+                         << ".1 has: " << form;
+    }
+    for (const std::string& manForm : page) {
+      // The usage may give --help and --version among its options alone.
+      if (within(optionsIn(manForm), {"--help", "--version"})) continue;
+      bool found = false;
+      for (const std::string& form : usage) found |= within(optionsIn(form), optionsIn(manForm));
+      EXPECT_TRUE(found) << "a form of " << row.program << ".1 that the usage lacks: " << manForm;
+    }
+  }
+}
+
+// The layouts the check refuses: a form run into the one before, a form's
+// two lines run together, a continuation out of its column.
+TEST(UsageAndManPage, RunTogetherUsageLinesAreFound) {
+  const std::string good =
+      "Usage: prog [--a X]\n"
+      "            [--b Y]\n"
+      "       prog --c\n"
+      "Description.\n";
+  std::string wrong;
+  EXPECT_EQ(usageForms("prog", good, wrong), (Forms{"prog [--a X] [--b Y]", "prog --c"}));
+  EXPECT_EQ(wrong, "");
+  for (const std::string& bad : std::vector<std::string>{
+           "Usage: prog [--a X]\n            [--b Y]       prog --c\nDescription.\n",
+           "Usage: prog [--a X]            [--b Y]\n       prog --c\nDescription.\n",
+           "Usage: prog [--a X]\n      [--b Y]\nDescription.\n",
+       }) {
+    wrong.clear();
+    usageForms("prog", bad, wrong);
+    EXPECT_NE(wrong, "") << bad;
   }
 }
 
