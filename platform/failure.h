@@ -1,12 +1,25 @@
-// Every failure of either program is fatal and carries one of the fixed DOS
-// messages below and the label of the program step that failed. A failing
-// operation throws Failure; the step that called it stamps its label on the
-// way out (atStep), and the program's entry turns it into the fatal error
-// report. Inner routines that have labels of their own stamp first, so a
-// failure carries the label of the innermost labelled routine.
+// How the programs report an error; there are two forms, and no third.
+//
+// Failure: every failure of logtally and tallyclear is fatal and carries one
+// of the fixed DOS messages below and the label of the program step that
+// failed. A failing operation throws Failure; the step that called it stamps
+// its label on the way out (atStep), and the program's entry turns it into
+// the fatal error report. Inner routines that have labels of their own stamp
+// first, so a failure carries the label of the innermost labelled routine.
+// Use it wherever a step label is part of the report.
+//
+// A plain message: the programs whose reports no DOS program fixed
+// (tallystats, bulletinview, service-step) write "PROGRAM: WHAT: WHY" to the
+// standard error and end with an exit status of their own. A routine that
+// cannot go on returns the message or throws it as a Refusal, which the
+// program's entry writes once; a Failure from a shared routine becomes one
+// at the place that knows the file (refuseFailure). An outcome that the
+// caller acts on (a file too large, nobody reading the output) is a result,
+// not an error.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -47,6 +60,21 @@ decltype(auto) atStep(int label, Body&& body) {
   } catch (Failure& failure) {
     if (failure.label == 0) failure.label = label;
     throw;
+  }
+}
+
+// An error of the plain-message form, as "WHAT: WHY" without the program.
+struct Refusal {
+  std::string message;
+};
+
+// Runs body; a Failure that leaves it is refused as "where(): its message".
+template <class Where, class Body>
+decltype(auto) refuseFailure(Where&& where, Body&& body) {
+  try {
+    return std::forward<Body>(body)();
+  } catch (const Failure& failure) {
+    throw Refusal{std::forward<Where>(where)() + ": " + std::string(messageText(failure.message))};
   }
 }
 

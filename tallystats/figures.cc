@@ -11,9 +11,20 @@ namespace tallystats {
 
 namespace {
 
-[[noreturn]] void reject(std::string_view file, int line, const platform::Failure& failure) {
-  throw Rejection{std::string(file), line, std::string(platform::messageText(failure.message))};
+// Runs body; a Failure is refused as the file's, at its line where line is
+// greater than 0 by then (a file that cannot be opened has none).
+template <class Body>
+decltype(auto) inFile(std::string_view file, const int& line, Body&& body) {
+  return platform::refuseFailure(
+      [&] {
+        std::string where(file);
+        if (line > 0) where += ": line " + std::to_string(line);
+        return where;
+      },
+      std::forward<Body>(body));
 }
+
+constexpr int kNoLine = 0;
 
 struct LoadedFile {
   board::StatTable table;
@@ -23,14 +34,12 @@ struct LoadedFile {
 // The load of a run, its time taken from the same open file.
 LoadedFile loadStats(platform::SystemCalls& calls, std::string_view statsPath) {
   int slot = 0;
-  try {
+  return inFile(statsPath, slot, [&] {
     textio::TextReader reader = textio::openForReading(calls, statsPath);
     LoadedFile loaded{board::readStatTable(reader, slot), reader.modificationTime()};
     reader.close();
     return loaded;
-  } catch (const platform::Failure& failure) {
-    reject(statsPath, slot, failure);
-  }
+  });
 }
 
 bool sameDate(platform::CalendarDate a, platform::CalendarDate b) {
@@ -48,11 +57,7 @@ bool rolledOverToday(const LoadedFile& loaded, platform::CalendarDate today) {
 // beyond the float range.
 board::StatTable bulletinCopy(const board::StatTable& table, std::string_view statsPath) {
   int slot = 0;
-  try {
-    return board::makeBulletinCopy(table, slot);
-  } catch (const platform::Failure& failure) {
-    reject(statsPath, slot, failure);
-  }
+  return inFile(statsPath, slot, [&] { return board::makeBulletinCopy(table, slot); });
 }
 
 void giveCopy(BoardFigures& figures, const board::StatTable& table, std::string_view statsPath) {
@@ -76,26 +81,15 @@ void giveRolledYear(BoardFigures& figures, platform::CalendarDate today) {
 void scanLog(platform::SystemCalls& calls, std::string_view logPath, board::StatTable& table,
              std::string_view statsPath) {
   scan::ScanProgress unseen;
-  try {
-    scan::scanActivityLog(calls, unseen, logPath, table);
-  } catch (const platform::Failure& failure) {
-    reject(logPath, 0, failure);
-  }
-  try {
-    board::takeCallTotal(table);
-  } catch (const platform::Failure& failure) {
-    reject(statsPath, board::kCallsSlot, failure);
-  }
+  inFile(logPath, kNoLine, [&] { scan::scanActivityLog(calls, unseen, logPath, table); });
+  inFile(statsPath, board::kCallsSlot, [&] { board::takeCallTotal(table); });
 }
 
 // The history beside the statistics file, read under the same lock.
 std::optional<board::HistoryFile> historyOf(platform::SystemCalls& calls,
                                             std::string_view statsPath, std::string& warning) {
-  try {
-    return board::findHistory(calls, statsPath, warning);
-  } catch (const platform::Failure& failure) {
-    reject(board::historyPathOf(statsPath), 0, failure);
-  }
+  return inFile(board::historyPathOf(statsPath), kNoLine,
+                [&] { return board::findHistory(calls, statsPath, warning); });
 }
 
 // The shown figures of a board that keeps a history, from its last run row.
@@ -122,30 +116,22 @@ bool giveHistory(BoardFigures& figures, platform::SystemCalls& calls, std::strin
 // is for a run.
 platform::BoardLock lockForReading(platform::SystemCalls& calls, std::string_view statsPath,
                                    const LockWait& wait) {
-  try {
+  return inFile(statsPath, kNoLine, [&] {
     return platform::lockBoard(calls, statsPath, wait.limit, wait.display,
                                platform::LockFileUse::ExistingOnly);
-  } catch (const platform::Failure& failure) {
-    reject(statsPath, 0, failure);
-  }
+  });
 }
 
 std::string boardStatsPath(platform::SystemCalls& calls) {
-  try {
-    return textio::readConfig(calls, board::kConfigFileName).statsPath;
-  } catch (const platform::Failure& failure) {
-    reject(board::kConfigFileName, 0, failure);
-  }
+  return inFile(board::kConfigFileName, kNoLine,
+                [&] { return textio::readConfig(calls, board::kConfigFileName).statsPath; });
 }
 
 BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today,
                               const LockWait& wait) {
   textio::Config config;
-  try {
-    config = textio::readConfig(calls, board::kConfigFileName);
-  } catch (const platform::Failure& failure) {
-    reject(board::kConfigFileName, 0, failure);
-  }
+  inFile(board::kConfigFileName, kNoLine,
+         [&] { config = textio::readConfig(calls, board::kConfigFileName); });
   // Held until the log has been read too: without "D" the figures need both
   // as one run left them.
   platform::BoardLock lock = lockForReading(calls, config.statsPath, wait);

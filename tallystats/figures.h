@@ -60,26 +60,19 @@ struct LockWait {
   platform::BoardWaitDisplay display = [](bool) {};
 };
 
-// A file that a run would reject: what tallystats says of it.
-struct Rejection {
-  std::string file;
-  int line = 0;  // 0 where the failure is not at a line (a file that cannot be opened)
-  std::string reason;
-};
-
 // The board lock as a reader takes it: only where the lock file is there.
-// Raises Rejection.
+// Raises platform::Refusal.
 platform::BoardLock lockForReading(platform::SystemCalls& calls, std::string_view statsPath,
                                    const LockWait& wait);
 
-// Configuration field 4 of STATCFG.ZOV in the current directory. Raises Rejection.
+// Configuration field 4 of STATCFG.ZOV in the current directory. Raises platform::Refusal.
 std::string boardStatsPath(platform::SystemCalls& calls);
 
-// The board of STATCFG.ZOV in the current directory. Raises Rejection.
+// The board of STATCFG.ZOV in the current directory. Raises platform::Refusal.
 BoardFigures readBoardFigures(platform::SystemCalls& calls, platform::CalendarDate today,
                               const LockWait& wait = {});
 
-// The statistics file alone. Raises Rejection.
+// The statistics file alone. Raises platform::Refusal.
 BoardFigures readStatsFileFigures(platform::SystemCalls& calls, std::string_view statsPath,
                                   const LockWait& wait = {});
 

@@ -21,8 +21,10 @@ const FormatForm& formOf(Format format) {
 std::string formatChoice(bool historyOnly) {
   std::string choice;
   for (const FormatForm& form : kFormatForms)
-    if (form.ofHistory || !historyOnly)
-      choice += (choice.empty() ? "" : "|") + std::string(form.name);
+    if (form.ofHistory || !historyOnly) {
+      if (!choice.empty()) choice += '|';
+      choice += form.name;
+    }
   return choice;
 }
 
@@ -34,7 +36,10 @@ std::string formatHelp() {
   for (std::size_t i = 0; i < kFormatForms.size(); ++i) {
     if (i > 0) words += i + 1 == kFormatForms.size() ? " or " : ", ";
     words += kFormatForms[i].name;
-    if (!kFormatForms[i].help.empty()) words += " " + std::string(kFormatForms[i].help);
+    if (!kFormatForms[i].help.empty()) {
+      words += ' ';
+      words += kFormatForms[i].help;
+    }
   }
   std::string text = "  --format=FORMAT   ";
   std::size_t column = kIndent;
@@ -44,7 +49,8 @@ std::string formatHelp() {
     if (end == std::string::npos) end = words.size();
     std::size_t length = end - start;
     if (column > kIndent && column + 1 + length > kWidth) {
-      text += "\n" + std::string(kIndent, ' ');
+      text += '\n';
+      text.append(kIndent, ' ');
       column = kIndent;
     } else if (column > kIndent) {
       text += ' ';
@@ -54,53 +60,61 @@ std::string formatHelp() {
     column += length;
     start = end + 1;
   }
-  return text + "\n";
+  text += '\n';
+  return text;
 }
 
 }  // namespace
 
 std::string usageText() {
-  return "Usage: tallystats [--format=" + formatChoice(false) +
-         "] [--stats FILE]\n"
-         "                  [--board NAME] [--output FILE] [--last-run=complete|failed]\n"
-         "       tallystats --history [--since DATE] [--format=" +
-         formatChoice(true) +
-         "] [--stats FILE]\n"
-         "       tallystats --calls-per-day [--since DATE] [--format=" +
-         formatChoice(true) +
-         "]\n"
-         "       tallystats --start-history [--stats FILE]\n"
-         "Prints a board's statistics for programs: each of the 70 slots with its\n"
-         "key, the month and year to date as the last bulletin showed them, and the\n"
-         "counts the statistics file holds. By default the board is the one that\n"
-         "STATCFG.ZOV in the current directory describes; its log is read when the\n"
-         "figures need it; where the board keeps a history, the figures are its last\n"
-         "run's. Nothing on the board is written but by --start-history.\n"
-         "\n" +
-         formatHelp() +
-         "  --stats FILE      only this statistics file; the shown figures then\n"
-         "                    only where the file alone gives them\n"
-         "  --board NAME      the board label of the metrics and the page's title\n"
-         "                    (default: the title in STATCFG.ZOV); needed with\n"
-         "                    --stats for prometheus\n"
-         "  --output FILE     write FILE through a temporary and a rename instead\n"
-         "                    of the standard output\n"
-         "  --last-run=HOW    with prometheus and --output: the metrics also say how\n"
-         "                    the last run ended (complete or failed); after a failed\n"
-         "                    run the figures of FILE stand as the last complete run\n"
-         "                    left them\n"
-         "  --history         the board's history instead: its rows (csv, json) or\n"
-         "                    the closing figures month by month (table)\n"
-         "  --calls-per-day   the calls of each day that had a run, from the history\n"
-         "  --since DATE      only rows from DATE on (2026-12-01 or 12-01-2026)\n"
-         "  --start-history   create the history beside the statistics file: from\n"
-         "                    then on the board keeps one (delete it to stop)\n"
-         "  --help            show this help and exit\n"
-         "  --version         show the version and exit\n"
-         "\n"
-         "Exit status: 0 when the figures were written, 1 when a file is rejected\n"
-         "as a run would reject it or the output cannot be written, 2 for a bad\n"
-         "command line.\n";
+  const std::string all = formatChoice(false), ofHistory = formatChoice(true);
+  std::string text = "Usage: tallystats [--format=";
+  text += all;
+  text +=
+      "] [--stats FILE]\n"
+      "                  [--board NAME] [--output FILE] [--last-run=complete|failed]\n"
+      "       tallystats --history [--since DATE] [--format=";
+  text += ofHistory;
+  text +=
+      "] [--stats FILE]\n"
+      "       tallystats --calls-per-day [--since DATE] [--format=";
+  text += ofHistory;
+  text +=
+      "]\n"
+      "       tallystats --start-history [--stats FILE]\n"
+      "Prints a board's statistics for programs: each of the 70 slots with its\n"
+      "key, the month and year to date as the last bulletin showed them, and the\n"
+      "counts the statistics file holds. By default the board is the one that\n"
+      "STATCFG.ZOV in the current directory describes; its log is read when the\n"
+      "figures need it; where the board keeps a history, the figures are its last\n"
+      "run's. Nothing on the board is written but by --start-history.\n"
+      "\n";
+  text += formatHelp();
+  text +=
+      "  --stats FILE      only this statistics file; the shown figures then\n"
+      "                    only where the file alone gives them\n"
+      "  --board NAME      the board label of the metrics and the page's title\n"
+      "                    (default: the title in STATCFG.ZOV); needed with\n"
+      "                    --stats for prometheus\n"
+      "  --output FILE     write FILE through a temporary and a rename instead\n"
+      "                    of the standard output\n"
+      "  --last-run=HOW    with prometheus and --output: the metrics also say how\n"
+      "                    the last run ended (complete or failed); after a failed\n"
+      "                    run the figures of FILE stand as the last complete run\n"
+      "                    left them\n"
+      "  --history         the board's history instead: its rows (csv, json) or\n"
+      "                    the closing figures month by month (table)\n"
+      "  --calls-per-day   the calls of each day that had a run, from the history\n"
+      "  --since DATE      only rows from DATE on (2026-12-01 or 12-01-2026)\n"
+      "  --start-history   create the history beside the statistics file: from\n"
+      "                    then on the board keeps one (delete it to stop)\n"
+      "  --help            show this help and exit\n"
+      "  --version         show the version and exit\n"
+      "\n"
+      "Exit status: 0 when the figures were written, 1 when a file is rejected\n"
+      "as a run would reject it or the output cannot be written, 2 for a bad\n"
+      "command line.\n";
+  return text;
 }
 
 ParsedOptions parseOptions(std::span<const std::string_view> args) {
@@ -134,7 +148,8 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
         return refuse("--since needs a date as 2026-12-01 or 12-01-2026, not '" +
                       std::string(*value) + "'");
     } else if (name == "--format") {
-      if (!takeValue()) return refuse("--format needs " + formatNames());
+      const std::string names = formatNames();
+      if (!takeValue()) return refuse("--format needs " + names);
       bool known = false;
       for (const FormatForm& form : kFormatForms) {
         if (*value == form.name) {
@@ -142,8 +157,7 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
           known = true;
         }
       }
-      if (!known)
-        return refuse("--format needs " + formatNames() + ", not '" + std::string(*value) + "'");
+      if (!known) return refuse("--format needs " + names + ", not '" + std::string(*value) + "'");
     } else if (name == "--stats" || name == "--board" || name == "--output") {
       if (!takeValue() || value->empty()) return refuse(std::string(name) + " needs a value");
       std::optional<std::string>& field = name == "--stats"   ? options.statsFile
@@ -158,8 +172,10 @@ ParsedOptions parseOptions(std::span<const std::string_view> args) {
   if (options.help || options.version) return {options, ""};
   if (int(options.history) + int(options.callsPerDay) + int(options.startHistory) > 1)
     return refuse("--history, --calls-per-day and --start-history go one at a time");
-  if ((options.history || options.callsPerDay) && !formOf(options.format).ofHistory)
-    return refuse("--history and --calls-per-day are " + formatNames(true));
+  if ((options.history || options.callsPerDay) && !formOf(options.format).ofHistory) {
+    const std::string names = formatNames(true);
+    return refuse("--history and --calls-per-day are " + names);
+  }
   if (options.since && !options.history && !options.callsPerDay)
     return refuse("--since goes with --history or --calls-per-day");
   if (options.lastRunComplete && (options.format != Format::Prometheus || !options.output ||

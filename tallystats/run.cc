@@ -30,12 +30,6 @@ std::string complaint(std::string_view message) {
 
 RunResult failed(std::string_view message) { return {kRejectedStatus, "", complaint(message)}; }
 
-std::string rejectionText(const Rejection& rejection) {
-  std::string text = rejection.file;
-  if (rejection.line > 0) text += ": line " + std::to_string(rejection.line);
-  return text + ": " + rejection.reason;
-}
-
 // text on the standard output, or in the --output file.
 RunResult delivered(const Options& options, platform::SystemCalls& calls, std::string text,
                     const std::string& warnings) {
@@ -51,7 +45,7 @@ RunResult delivered(const Options& options, platform::SystemCalls& calls, std::s
   return {0, "", warnings};
 }
 
-// --start-history, --history and --calls-per-day. Raises Rejection.
+// --start-history, --history and --calls-per-day. Raises platform::Refusal.
 RunResult runWithHistory(const Options& options, platform::SystemCalls& calls,
                          const LockWait& wait) {
   const std::string statsPath = options.statsFile ? *options.statsFile : boardStatsPath(calls);
@@ -71,11 +65,8 @@ RunResult runWithHistory(const Options& options, platform::SystemCalls& calls,
   }
   std::string warning;
   std::optional<board::HistoryFile> found;
-  try {
-    found = board::findHistory(calls, statsPath, warning);
-  } catch (const platform::Failure& failure) {
-    throw Rejection{path, 0, std::string(platform::messageText(failure.message))};
-  }
+  platform::refuseFailure([&] { return path; },
+                          [&] { found = board::findHistory(calls, statsPath, warning); });
   if (!warning.empty()) return failed(warning);
   if (!found) return failed(path + ": the board keeps no history (tallystats --start-history)");
   std::vector<board::HistoryRow> rows = rowsSince(found->history, options.since);
@@ -117,9 +108,9 @@ RunResult afterAFailedRun(const Options& options, platform::SystemCalls& calls,
     BoardFigures figures = options.statsFile ? readStatsFileFigures(calls, *options.statsFile, wait)
                                              : readBoardFigures(calls, today, wait);
     return delivered(options, calls, formatFigures(figures, options.format, title, report), "");
-  } catch (const Rejection& rejection) {
+  } catch (const platform::Refusal& refusal) {
     return delivered(options, calls, failedRunMetrics("", report, title),
-                     complaint(rejectionText(rejection)));
+                     complaint(refusal.message));
   }
 }
 
@@ -141,8 +132,8 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
     RunResult result;
     try {
       result = runWithHistory(options, calls, wait);
-    } catch (const Rejection& rejection) {
-      return failed(rejectionText(rejection));
+    } catch (const platform::Refusal& refusal) {
+      return failed(refusal.message);
     }
     if (result.status != 0 || options.startHistory) return result;
     return delivered(options, calls, std::move(result.output), result.errors);
@@ -157,8 +148,8 @@ RunResult runTallystats(std::span<const std::string_view> args, platform::System
   try {
     figures = options.statsFile ? readStatsFileFigures(calls, *options.statsFile, wait)
                                 : readBoardFigures(calls, today, wait);
-  } catch (const Rejection& rejection) {
-    return failed(rejectionText(rejection));
+  } catch (const platform::Refusal& refusal) {
+    return failed(refusal.message);
   }
   std::string warnings = figures.warning.empty() ? "" : complaint(figures.warning);
   std::string board =
