@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "board/slots.h"
 #include "bulletin/layout.h"
 #include "tests/support/bulletins.h"
 
@@ -157,6 +158,49 @@ TEST(SummaryPage, EndsWithThePauseLineAndLeavesTheFileOpen) {
   writer.close();
   ASSERT_GE(bytes.size(), 13u);
   EXPECT_EQ(bytes.substr(bytes.size() - 13), "@PAUSE@\r\nmore");
+}
+
+// Where a figure stands in a line as a whole number, or npos.
+std::size_t numberAt(const std::string& line, const std::string& number) {
+  for (std::size_t at = line.find(number); at != std::string::npos;
+       at = line.find(number, at + 1)) {
+    std::size_t end = at + number.size();
+    bool digitBefore = at > 0 && std::isdigit(static_cast<unsigned char>(line[at - 1]));
+    bool digitAfter = end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]));
+    if (!digitBefore && !digitAfter) return at;
+  }
+  return std::string::npos;
+}
+
+// Every slot that page one shows (1 to kCallsSlot) with figures of its own,
+// month and year to date, apart from every other figure on the page: each
+// month stands on one line, its year to date after it on the same line, so
+// that a row whose two figures are swapped, or that shows another slot's,
+// is found.
+TEST(SummaryPage, EachSlotShowsItsOwnMonthThenItsYear) {
+  board::StatTable copy;
+  auto month = [](int slot) { return 1000 + slot; };
+  auto year = [](int slot) { return 20000 + 10 * slot; };
+  for (int slot = 1; slot <= board::kCallsSlot; ++slot) {
+    copy.monthCount[slot] = static_cast<float>(month(slot));
+    copy.yearToDateCount[slot] = static_cast<float>(year(slot));
+  }
+  std::vector<std::string> lines = pageOne(copy);
+  for (int slot = 1; slot <= board::kCallsSlot; ++slot) {
+    SCOPED_TRACE("slot " + std::to_string(slot));
+    int monthLines = 0;
+    for (const std::string& line : lines) {
+      std::size_t m = numberAt(line, std::to_string(month(slot)));
+      if (m == std::string::npos) continue;
+      ++monthLines;
+      std::size_t y = numberAt(line, std::to_string(year(slot)));
+      EXPECT_NE(y, std::string::npos) << line;
+      if (y != std::string::npos) {
+        EXPECT_LT(m, y) << line;
+      }
+    }
+    EXPECT_EQ(monthLines, 1);
+  }
 }
 
 }  // namespace
