@@ -1,11 +1,10 @@
 // tallyclear end to end at library level: the banner on the in-memory screen,
 // the file on disk in a scratch directory, and the failure report.
-#include "tallyclear/reset.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tallyclear/reset.h"
 #include "tests/support/test_support.h"
 
 namespace {
