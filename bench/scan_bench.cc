@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/line_matcher.h"
-#include "analyzer/piece_scan.h"
-#include "analyzer/progress_display.h"
-#include "analyzer/reader_lines.h"
-#include "analyzer/scanner.h"
+#include "logtally/progress_display.h"
 #include "platform/screen.h"
 #include "platform/system_calls.h"
+#include "scan/line_matcher.h"
+#include "scan/piece_scan.h"
+#include "scan/reader_lines.h"
+#include "scan/scanner.h"
 #include "textio/text_reader.h"
 #include "tools/loggen/log_generator.h"
 
@@ -117,15 +117,15 @@ void BM_ReadLinePiecesSingleLine(benchmark::State& state) {
 
 // The matchers below run with the kernel named after the benchmark's slash:
 // the fastest this processor has, or the 16-byte one that every processor has.
-void BM_MatchLines(benchmark::State& state, analyzer::SearchKernel kernel) {
+void BM_MatchLines(benchmark::State& state, scan::SearchKernel kernel) {
   const auto& lines = normalLines();
-  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  auto matcher = std::make_unique<scan::LineMatcher>();
   for (auto _ : state) {
-    analyzer::StatTable table;
-    analyzer::startMatching(*matcher, table);
+    board::StatTable table;
+    scan::startMatching(*matcher, table);
     matcher->kernel = kernel;
-    for (std::string_view line : lines) analyzer::matchLine(*matcher, line);
-    analyzer::finishMatching(*matcher);
+    for (std::string_view line : lines) scan::matchLine(*matcher, line);
+    scan::finishMatching(*matcher);
     benchmark::DoNotOptimize(table);
   }
   reportPerMegabyte(state, normalLog().size());
@@ -134,17 +134,17 @@ void BM_MatchLines(benchmark::State& state, analyzer::SearchKernel kernel) {
 // The usual way of the scan without its progress display: the lines that
 // lie whole in the reader's buffer matched there, a stretch at a time, and
 // the few others (one at each end of a block) in pieces.
-void BM_MatchBufferedLines(benchmark::State& state, analyzer::SearchKernel kernel) {
-  auto matcher = std::make_unique<analyzer::LineMatcher>();
+void BM_MatchBufferedLines(benchmark::State& state, scan::SearchKernel kernel) {
+  auto matcher = std::make_unique<scan::LineMatcher>();
   for (auto _ : state) {
     textio::TextReader reader =
         textio::openForReading(platform::hostSystemCalls(), normalLogFile().path());
-    analyzer::StatTable table;
-    analyzer::startMatching(*matcher, table);
+    board::StatTable table;
+    scan::startMatching(*matcher, table);
     matcher->kernel = kernel;
-    analyzer::matchReaderLines(
+    scan::matchReaderLines(
         *matcher, reader, [] {}, [] {});
-    analyzer::finishMatching(*matcher);
+    scan::finishMatching(*matcher);
     benchmark::DoNotOptimize(table);
   }
   reportPerMegabyte(state, normalLog().size());
@@ -153,16 +153,16 @@ void BM_MatchBufferedLines(benchmark::State& state, analyzer::SearchKernel kerne
 // The single-line log in the reader's pieces.
 void BM_MatchSingleLine(benchmark::State& state) {
   std::string_view log = singleLineLog();
-  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  auto matcher = std::make_unique<scan::LineMatcher>();
   for (auto _ : state) {
-    analyzer::StatTable table;
-    analyzer::startMatching(*matcher, table);
-    analyzer::startLine(*matcher);
+    board::StatTable table;
+    scan::startMatching(*matcher, table);
+    scan::startLine(*matcher);
     for (std::size_t at = 0; at < log.size(); at += 64 * 1024) {
-      analyzer::matchLinePiece(*matcher, log.substr(at, 64 * 1024));
+      scan::matchLinePiece(*matcher, log.substr(at, 64 * 1024));
     }
-    analyzer::endLine(*matcher);
-    analyzer::finishMatching(*matcher);
+    scan::endLine(*matcher);
+    scan::finishMatching(*matcher);
     benchmark::DoNotOptimize(table);
   }
   reportPerMegabyte(state, log.size());
@@ -173,11 +173,11 @@ void BM_CountLine(benchmark::State& state) {
   const auto& lines = normalLines();
   std::uint64_t bytes = 0;
   for (auto _ : state) {
-    analyzer::StatTable table;
+    board::StatTable table;
     bytes = 0;
     // A sixteenth of the log: the reference is slow.
     for (std::size_t i = 0; i < lines.size() / 16; ++i) {
-      analyzer::countLine(lines[i], table);
+      scan::countLine(lines[i], table);
       bytes += lines[i].size() + 2;
     }
     benchmark::DoNotOptimize(table);
@@ -190,13 +190,13 @@ void BM_UpdateProgressPerLine(benchmark::State& state) {
   const auto& lines = normalLines();
   platform::ScreenModel screen;
   for (auto _ : state) {
-    analyzer::ProgressDisplay display{screen};
+    logtally::ProgressDisplay display{screen};
     std::uint64_t bytesRead = 0;
     for (std::string_view line : lines) {
       bytesRead += line.size();
       // As the scan does it: the call only where the bar may change.
-      if (!analyzer::progressUnchanged(display, bytesRead, normalLog().size())) {
-        analyzer::updateProgress(display, bytesRead, normalLog().size());
+      if (!scan::progressUnchanged(display.progress, bytesRead, normalLog().size())) {
+        logtally::updateProgress(display, bytesRead, normalLog().size());
       }
     }
     benchmark::DoNotOptimize(bytesRead);
@@ -209,12 +209,13 @@ void BM_UpdateProgressPerLine(benchmark::State& state) {
 // other threads' time is not the caller's).
 void scanFile(benchmark::State& state, const LogFile& file, std::uint64_t bytes, int threads = 1) {
   platform::ScreenModel screen;
-  analyzer::ScanSpread spread;
+  scan::ScanSpread spread;
   spread.threads = threads;
   for (auto _ : state) {
-    analyzer::ProgressDisplay display{screen};
-    analyzer::StatTable table;
-    analyzer::scanActivityLog(platform::hostSystemCalls(), display, file.path(), table, spread);
+    logtally::ProgressDisplay display{screen};
+    board::StatTable table;
+    scan::scanActivityLog(platform::hostSystemCalls(), logtally::scanProgressOf(display),
+                          file.path(), table, spread);
     benchmark::DoNotOptimize(table);
   }
   reportPerMegabyte(state, bytes);
@@ -232,12 +233,12 @@ void BM_ScanActivityLogInPieces(benchmark::State& state) {
 
 BENCHMARK(BM_ReadLinePieces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLinePiecesSingleLine)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MatchLines, fastest, analyzer::fastestKernel())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MatchLines, portable, analyzer::SearchKernel::Portable)
+BENCHMARK_CAPTURE(BM_MatchLines, fastest, scan::fastestKernel())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MatchLines, portable, scan::SearchKernel::Portable)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MatchBufferedLines, fastest, analyzer::fastestKernel())
+BENCHMARK_CAPTURE(BM_MatchBufferedLines, fastest, scan::fastestKernel())
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_MatchBufferedLines, portable, analyzer::SearchKernel::Portable)
+BENCHMARK_CAPTURE(BM_MatchBufferedLines, portable, scan::SearchKernel::Portable)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchSingleLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountLine)->Unit(benchmark::kMillisecond);

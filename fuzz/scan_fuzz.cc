@@ -14,15 +14,15 @@
 #include <memory>
 #include <string>
 
-#include "analyzer/piece_scan.h"
-#include "analyzer/progress_display.h"
-#include "analyzer/scanner.h"
-#include "analyzer/stat_table.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/reference_text_reader.h"
+#include "logtally/progress_display.h"
+#include "logtally/table_steps.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "platform/system_calls.h"
+#include "scan/piece_scan.h"
+#include "scan/scanner.h"
 
 namespace {
 
@@ -56,32 +56,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   platform::ScreenModel screen;
-  analyzer::ProgressDisplay display{screen};
-  analyzer::StatTable scanned;
-  for (int slot = 1; slot <= analyzer::kSlotCount; ++slot) scanned.yearToDateCount[slot] = 7;
-  analyzer::StatTable expected = scanned;
-  analyzer::StatTable inPieces = scanned;
+  logtally::ProgressDisplay display{screen};
+  board::StatTable scanned;
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) scanned.yearToDateCount[slot] = 7;
+  board::StatTable expected = scanned;
+  board::StatTable inPieces = scanned;
 
-  std::optional<platform::ErrorMessage> error = fuzzing::failureOf(
-      [&] { analyzer::scanActivityLog(platform::hostSystemCalls(), display, path, scanned); });
+  std::optional<platform::ErrorMessage> error = fuzzing::failureOf([&] {
+    scan::scanActivityLog(platform::hostSystemCalls(), logtally::scanProgressOf(display), path,
+                          scanned);
+  });
   if (error) fuzzing::mismatch("the scan failed: " + fuzzing::messageName(error));
 
-  analyzer::ScanSpread spread;
+  scan::ScanSpread spread;
   spread.threads = 3;
   spread.threshold = 0;
   spread.pieceSize = 1 + (size > 0 ? data[0] % 48 : 0);
   std::unique_ptr<platform::InputFile> memoryLog = platform::memoryInputFile(log);
   error = fuzzing::failureOf([&] {
-    analyzer::scanLogInPieces(*memoryLog, log.size(), spread, inPieces, [](std::uint64_t) {});
+    scan::scanLogInPieces(*memoryLog, log.size(), spread, inPieces, [](std::uint64_t) {});
   });
   if (error) fuzzing::mismatch("the scan in pieces failed: " + fuzzing::messageName(error));
 
   fuzzing::ReferenceReader reader(log);
-  while (!reader.atEnd()) analyzer::countLine(reader.readLine().value, expected);
+  while (!reader.atEnd()) scan::countLine(reader.readLine().value, expected);
 
-  for (const analyzer::StatTable* table : {&scanned, &inPieces}) {
+  for (const board::StatTable* table : {&scanned, &inPieces}) {
     const char* scan = table == &scanned ? "scan" : "scan in pieces";
-    for (int slot = 0; slot <= analyzer::kSlotCount; ++slot) {
+    for (int slot = 0; slot <= board::kSlotCount; ++slot) {
       if (std::memcmp(&table->monthCount[slot], &expected.monthCount[slot], sizeof(float)) != 0 ||
           std::memcmp(&table->yearToDateCount[slot], &expected.yearToDateCount[slot],
                       sizeof(float)) != 0) {

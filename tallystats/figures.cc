@@ -1,11 +1,9 @@
 #include "tallystats/figures.h"
 
-#include "analyzer/progress_display.h"
-#include "analyzer/scanner.h"
 #include "board/history_file.h"
 #include "board/names.h"
 #include "platform/failure.h"
-#include "platform/screen.h"
+#include "scan/scanner.h"
 #include "textio/config.h"
 #include "textio/text_reader.h"
 
@@ -73,13 +71,13 @@ void giveRolledYear(BoardFigures& figures, platform::CalendarDate today) {
   figures.yearToDateShown = true;
 }
 
-// The log counted into the table as a run counts it, on a screen nobody sees.
+// The log counted into the table as a run counts it; nobody looks at its
+// progress.
 void scanLog(platform::SystemCalls& calls, std::string_view logPath, board::StatTable& table,
              std::string_view statsPath) {
-  platform::ScreenModel screen;
-  analyzer::ProgressDisplay display{screen};
+  scan::ScanProgress unseen;
   try {
-    analyzer::scanActivityLog(calls, display, logPath, table);
+    scan::scanActivityLog(calls, unseen, logPath, table);
   } catch (const platform::Failure& failure) {
     reject(logPath, 0, failure);
   }

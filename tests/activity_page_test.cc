@@ -1,7 +1,7 @@
 // Whole bulletins (page one and page two as one file) against golden files
 // (tests/support/golden_bulletins.h tells how they were worked out), their layout,
 // and the rows of page two that combine or change slots.
-#include "analyzer/activity_page.h"
+#include "bulletin/activity_page.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +76,10 @@ TEST(ActivityPage, SlowSpeedsShareTheFirstSpeedRow) {
   // 2400- stands for 3 + 2 and 30 + 20; 9600 holds as many. The totals hold
   // slots 1 and 2 once each, 10 and 100, so both rows show 50 % and equal
   // shares of 1/2: 33 cells in common.
-  analyzer::StatTable copy = copyOf({{1, 3, 30}, {2, 2, 20}, {3, 5, 50}});
+  board::StatTable copy = copyOf({{1, 3, 30}, {2, 2, 20}, {3, 5, 50}});
   std::string bytes;
   textio::TextWriter writer = textio::memoryWriter(bytes);
-  analyzer::writeActivityPage(writer, copy, configTitled("Harbor"));
+  bulletin::writeActivityPage(writer, copy, configTitled("Harbor"));
   writer.close();
 
   std::string halfBar =
@@ -89,7 +89,7 @@ TEST(ActivityPage, SlowSpeedsShareTheFirstSpeedRow) {
   EXPECT_EQ(lines[16], "@0B@\xB3 @0E@ 2400-@0D@50% " + halfBar);
   EXPECT_EQ(lines[17], "@0B@\xB3 @0E@ 9600 @0D@50% " + halfBar);
 
-  analyzer::StatTable expected = copyOf({{1, 5, 50}, {2, 2, 20}, {3, 5, 50}});
+  board::StatTable expected = copyOf({{1, 5, 50}, {2, 2, 20}, {3, 5, 50}});
   EXPECT_TRUE(testing_support::sameTable(copy, expected));
 }
 
@@ -99,15 +99,15 @@ TEST(ActivityPage, PercentagesAreFlooredAfterTheExtendedProduct) {
   const std::pair<float, const char*> cases[] = {{53, "52"}, {59, "58"}, {29, "29"}};
   for (const auto& [count, shown] : cases) {
     float rest = 100 - count;
-    analyzer::StatTable copy = copyOf({{26, 0, count},
-                                       {27, 0, rest},
-                                       {35, 0, count},
-                                       {36, 0, rest},
-                                       {59, 0, count},
-                                       {60, 0, rest}});
+    board::StatTable copy = copyOf({{26, 0, count},
+                                    {27, 0, rest},
+                                    {35, 0, count},
+                                    {36, 0, rest},
+                                    {59, 0, count},
+                                    {60, 0, rest}});
     std::string bytes;
     textio::TextWriter writer = textio::memoryWriter(bytes);
-    analyzer::writeActivityPage(writer, copy, configTitled("Harbor"));
+    bulletin::writeActivityPage(writer, copy, configTitled("Harbor"));
     writer.close();
     std::vector<std::string> lines = linesOf(bytes);
     ASSERT_EQ(lines.size(), 38u);

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/progress_display.h"
-#include "analyzer/run.h"
+#include "logtally/progress_display.h"
+#include "logtally/run.h"
 #include "platform/failure.h"
-#include "reset/reset.h"
+#include "tallyclear/reset.h"
 #include "tests/support/board_lock_runs.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/programs.h"
@@ -122,14 +122,14 @@ TEST(BoardLock, AWaitThatEndsGivesBackTheScanStatusWithoutRemnant) {
   calls.onOpen = [&](const std::string& path) {
     if (path.find("ACTIVITY.LOG") != std::string::npos) rowAtScan = test.screen.rowText(9);
   };
-  EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
-  EXPECT_EQ(rowAtScan, statusRow(analyzer::kScanningStatus));
+  EXPECT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
+  EXPECT_EQ(rowAtScan, statusRow(logtally::kScanningStatus));
   const std::vector<std::string>& messages = test.screen.messages;
   ASSERT_GE(messages.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 5),
             (std::vector<std::string>{
-                "TALLIVOX by Zarvoquint ", std::string(analyzer::kScanningStatus),
-                std::string(platform::kBoardWaitText), std::string(analyzer::kScanningStatus),
+                "TALLIVOX by Zarvoquint ", std::string(logtally::kScanningStatus),
+                std::string(platform::kBoardWaitText), std::string(logtally::kScanningStatus),
                 "Now Generating Bulletin"}));
   EXPECT_EQ(calls.count(Call::OfdLock), 2);
   EXPECT_NE(dir.read("STATS.DAT"), oldBoardStats());
@@ -139,7 +139,7 @@ TEST(BoardLock, AWaitThatEndsGivesBackTheScanStatusWithoutRemnant) {
   FaultInjectingCalls clearCalls;
   clearCalls.failCall(Call::OfdLock, 1, EWOULDBLOCK);
   TestHost clearing({2026, 3, 5}, clearCalls);
-  EXPECT_EQ(reset::runTallyclear(clearing.host), 0) << clearing.screen.reportBytes();
+  EXPECT_EQ(tallyclear::runTallyclear(clearing.host), 0) << clearing.screen.reportBytes();
   EXPECT_EQ(
       clearing.screen.messages,
       (std::vector<std::string>{"TALLIVOX by Zarvoquint ", std::string(platform::kBoardWaitText)}));
@@ -318,7 +318,7 @@ TEST(BoardLock, ATemporaryHeldByAnotherRunSurvivesTheCleanup) {
   }
   dir.write(dead, "left\r\n");
   TestHost test({2026, 3, 5});
-  EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  EXPECT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   for (const std::string& name : live) EXPECT_EQ(dir.read(name), "live\r\n") << name;
   EXPECT_FALSE(std::filesystem::exists(dir.pathOf(dead)));
   for (int fd : held) ::close(fd);

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-#include "analyzer/run.h"
+#include "logtally/run.h"
 #include "platform/board_lock.h"
 #include "platform/temporary_names.h"
 #include "tests/support/fault_injection.h"
@@ -567,7 +567,7 @@ TEST(RootWalk, TheConfigurationReadIsTheOneChecked) {
       if (walked && !c.beforeTheCheck) swap();
     };
     testing_support::TestHost test({2026, 3, 5}, calls);
-    int status = analyzer::runLogtally(test.host);
+    int status = logtally::runLogtally(test.host);
     EXPECT_TRUE(swapped);
     EXPECT_EQ(dir.read("VICTIM.BBS"), "root's own\n");
     if (c.beforeTheCheck) {
@@ -604,7 +604,7 @@ TEST(RootWalk, ADirectorySwappedForALinkIsNotFollowed) {
     }
   };
   testing_support::TestHost test({2026, 3, 5}, calls);
-  int status = analyzer::runLogtally(test.host);
+  int status = logtally::runLogtally(test.host);
   EXPECT_EQ(status, 0) << test.screen.reportBytes();
   EXPECT_EQ(bulletinSteps, 2);
   EXPECT_EQ(dir.read("elsewhere/BULLETIN.BBS"), "root's own\n");

@@ -18,12 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "analyzer/progress_display.h"
-#include "analyzer/run.h"
+#include "logtally/progress_display.h"
+#include "logtally/run.h"
 #include "platform/board_lock.h"
 #include "platform/failure.h"
 #include "platform/files_win32.h"
-#include "reset/reset.h"
+#include "tallyclear/reset.h"
 #include "tests/support/board_lock_runs.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/programs.h"
@@ -130,13 +130,13 @@ TEST(BoardLockOnWindows, AWaitThatEndsGoesOnWithTheRun) {
     if (calls.count(Call::LockFile) == 2) other.release();
   };
   TestHost test({2026, 3, 5}, calls);
-  EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  EXPECT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   const std::vector<std::string>& messages = test.screen.messages;
   ASSERT_GE(messages.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(messages.begin(), messages.begin() + 5),
             (std::vector<std::string>{
-                "TALLIVOX by Zarvoquint ", std::string(analyzer::kScanningStatus),
-                std::string(platform::kBoardWaitText), std::string(analyzer::kScanningStatus),
+                "TALLIVOX by Zarvoquint ", std::string(logtally::kScanningStatus),
+                std::string(platform::kBoardWaitText), std::string(logtally::kScanningStatus),
                 "Now Generating Bulletin"}));
   EXPECT_EQ(calls.count(Call::LockFile), 2);
   EXPECT_EQ(calls.sleeps(), 1);
@@ -178,7 +178,7 @@ TEST(BoardLockOnWindows, TheLockFileIsHiddenAndKept) {
     SCOPED_TRACE(run);
     TestHost test({2026, 3, 5});
     test.host.boardLockWait = std::chrono::milliseconds(0);
-    EXPECT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    EXPECT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
     ASSERT_TRUE(dir.exists(name));
     DWORD attributes = ::GetFileAttributesW(std::filesystem::path(dir.pathOf(name)).c_str());
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;

@@ -1,7 +1,7 @@
 // The bit count over runs of words, in vector steps, against counting each
 // word: for every run length that a stretch's marks can have and more, with
 // words dense enough to fill each byte of the running count to its limit.
-#include "analyzer/byte_vectors.h"
+#include "scan/byte_vectors.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(CountBits, AgreesWithCountingWordByWord) {
   dense[137] = 0x8000000000000001u;
   for (const std::vector<std::uint64_t>* words : {&sparse, &dense}) {
     for (int count = 0; count <= static_cast<int>(words->size()); ++count) {
-      EXPECT_EQ(analyzer::countBits(words->data(), count), countWordByWord(*words, count))
+      EXPECT_EQ(scan::countBits(words->data(), count), countWordByWord(*words, count))
           << (words == &dense ? "dense" : "sparse") << " words, " << count;
     }
   }

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <string>
 
-#include "analyzer/run.h"
 #include "board/history.h"
+#include "logtally/run.h"
 #include "tallystats/formats.h"
 #include "tests/support/test_support.h"
 #include "tools/loggen/log_generator.h"
@@ -89,7 +89,7 @@ void runAYear(const ScratchDirectory& dir) {
     log.seed = static_cast<std::uint64_t>(day);
     dir.write("board/ACTIVITY.LOG", loggen::generateLog(log));
     testing_support::TestHost test(date);
-    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   }
   std::filesystem::current_path(before);
 }

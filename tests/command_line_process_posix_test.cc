@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/command.h"
+#include "logtally/command.h"
 #include "platform/command_line.h"
-#include "reset/command.h"
+#include "tallyclear/command.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -60,13 +60,13 @@ TEST(CommandLineProcess, HelpAndVersionChangeNoFile) {
     bool version;
   };
   const Case cases[] = {
-      {analyzer::kCommand, LOGTALLY_BINARY, {"--help"}, false},
-      {analyzer::kCommand, LOGTALLY_BINARY, {"/?"}, false},
-      {analyzer::kCommand, LOGTALLY_BINARY, {"--version"}, true},
-      {analyzer::kCommand, LOGTALLY_BINARY, {"-N1", "-h"}, false},
-      {reset::kCommand, TALLYCLEAR_BINARY, {"--help"}, false},
-      {reset::kCommand, TALLYCLEAR_BINARY, {"/H"}, false},
-      {reset::kCommand, TALLYCLEAR_BINARY, {"--version"}, true},
+      {logtally::kCommand, LOGTALLY_BINARY, {"--help"}, false},
+      {logtally::kCommand, LOGTALLY_BINARY, {"/?"}, false},
+      {logtally::kCommand, LOGTALLY_BINARY, {"--version"}, true},
+      {logtally::kCommand, LOGTALLY_BINARY, {"-N1", "-h"}, false},
+      {tallyclear::kCommand, TALLYCLEAR_BINARY, {"--help"}, false},
+      {tallyclear::kCommand, TALLYCLEAR_BINARY, {"/H"}, false},
+      {tallyclear::kCommand, TALLYCLEAR_BINARY, {"--version"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + joined(c.args));

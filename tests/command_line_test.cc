@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/command.h"
-#include "reset/command.h"
+#include "logtally/command.h"
+#include "tallyclear/command.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ std::string describe(const Case& c) {
 }
 
 TEST(CommandLine, DecidesRunHelpVersionOrRefusal) {
-  const Command& logtally = analyzer::kCommand;
-  const Command& tallyclear = reset::kCommand;
+  const Command& logtally = logtally::kCommand;
+  const Command& tallyclear = tallyclear::kCommand;
   const std::string refused1 =
       "tallyclear: refusing to run with the argument \"1\"; nothing was changed\n"
       "Try 'tallyclear --help'.\n";
@@ -108,7 +108,7 @@ TEST(CommandLine, DecidesRunHelpVersionOrRefusal) {
 }
 
 TEST(CommandLine, HelpTellsWhatTheProgramDoesAndWhereToReadMore) {
-  for (const Command* command : {&analyzer::kCommand, &reset::kCommand}) {
+  for (const Command* command : {&logtally::kCommand, &tallyclear::kCommand}) {
     const std::string name(command->name);
     std::string usage = platform::usageText(*command);
     EXPECT_EQ(usage.rfind("Usage: " + name + " [--help | --version]\n", 0), 0u) << usage;

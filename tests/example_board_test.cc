@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "analyzer/run.h"
+#include "logtally/run.h"
 #include "tests/support/bulletins.h"
 #include "tests/support/test_support.h"
 
@@ -43,7 +43,7 @@ TEST(ExampleBoard, GivesTheRecordedBulletinStatisticsAndScreen) {
   std::filesystem::copy(TEST_DATA_DIR "/../../examples/board", dir.path(),
                         std::filesystem::copy_options::recursive);
   TestHost test({2026, 3, 12});
-  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   expectSameBytes(dir.read("BULLETIN.BBS"), readDataFile("example_board/BULLETIN.BBS"),
                   "BULLETIN.BBS");
   expectSameBytes(dir.read("STATS.DAT"), readDataFile("example_board/STATS.DAT"), "STATS.DAT");

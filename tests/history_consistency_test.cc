@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/run.h"
 #include "board/history.h"
+#include "logtally/run.h"
 #include "tests/support/fault_injection.h"
 #include "tests/support/history_runs.h"
 #include "tests/support/test_support.h"
@@ -65,7 +65,7 @@ void makeBoard(const ScratchDirectory& dir, const Scenario& s, const BoardFiles&
 
 int runOn(platform::CalendarDate date, platform::SystemCalls& calls = platform::hostSystemCalls()) {
   TestHost test(date, calls);
-  return analyzer::runLogtally(test.host);
+  return logtally::runLogtally(test.host);
 }
 
 struct References {
@@ -219,7 +219,7 @@ TEST(HistoryFailure, StopsTheRunAtTheSavesLabelAndKeepsTheOldFiles) {
                      testing_support::kDiskFullError);
     }
     TestHost test(s.a, calls);
-    EXPECT_EQ(analyzer::runLogtally(test.host), 1);
+    EXPECT_EQ(logtally::runLogtally(test.host), 1);
     std::string start = testing_support::reportStart(message, c.label);
     EXPECT_EQ(test.screen.reportBytes().substr(0, start.size()), start);
     EXPECT_TRUE(filesOf(dir) == before) << "the old files are not kept";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/run.h"
+#include "logtally/run.h"
 #include "tallystats/history.h"
 #include "textio/text_ops.h"
 
@@ -31,7 +31,7 @@ TEST_P(HistoryTable, EveryRunSavesAndShowsWhatTheRulesGive) {
   testing_support::runHistoryTable(dir, c.rule, c.withHistory,
                                    [](platform::CalendarDate date, std::string& said) {
                                      testing_support::TestHost test(date);
-                                     int status = analyzer::runLogtally(test.host);
+                                     int status = logtally::runLogtally(test.host);
                                      for (const std::string& message : test.screen.messages)
                                        said += message + "\n";
                                      for (const std::string& warning : test.warnings)
@@ -78,7 +78,7 @@ TEST(HistoryClock, ARunBeforeTheLatestRowClosesNothingAndIsKept) {
     SCOPED_TRACE(textio::dateText(step.date));
     dir.write("ACTIVITY.LOG", testing_support::callLines(2));
     testing_support::TestHost test(step.date);
-    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
     EXPECT_EQ(dir.read("STATS.DAT"), testing_support::boardStatsWith(step.stats));
     events.insert(events.end(), step.events.begin(), step.events.end());
     board::History history =

@@ -12,11 +12,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "analyzer/run.h"
+#include "logtally/run.h"
 #include "platform/interruption.h"
 #include "platform/system_date.h"
 #include "platform/terminal.h"
-#include "reset/reset.h"
+#include "tallyclear/reset.h"
 #include "tests/support/fault_injection.h"
 
 namespace {
@@ -73,5 +73,5 @@ int main(int argc, char** argv) {
   platform::installInterruptionHandlers();
   platform::PlainConsole console(writeToStandardOutput);
   platform::Host host{calls, console, platform::localDate, [] { return false; }, [] {}};
-  return program == "logtally" ? analyzer::runLogtally(host) : reset::runTallyclear(host);
+  return program == "logtally" ? logtally::runLogtally(host) : tallyclear::runTallyclear(host);
 }

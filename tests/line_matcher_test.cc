@@ -8,7 +8,7 @@
 // the reference cannot show by itself: counts worked out from the rules for
 // lines near the matcher's edges (the end of a line, a line longer than a
 // batch, many lines in one batch).
-#include "analyzer/line_matcher.h"
+#include "scan/line_matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/counted_texts.h"
-#include "analyzer/line_rules.h"
-#include "analyzer/progress_display.h"
-#include "analyzer/scanner.h"
 #include "board/slots.h"
+#include "logtally/progress_display.h"
 #include "platform/screen.h"
+#include "scan/counted_texts.h"
+#include "scan/line_rules.h"
+#include "scan/scanner.h"
 #include "tests/support/stat_tables.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text_files.h"
@@ -38,15 +38,15 @@
 
 namespace {
 
-using analyzer::SearchKernel;
-using analyzer::StatTable;
+using board::StatTable;
+using scan::SearchKernel;
 using namespace std::string_literals;
 
 // The search one position at a time, the 16-byte search, and the AVX2 or
 // NEON one where the processor has it.
 std::vector<SearchKernel> kernelsHere() {
   std::vector<SearchKernel> kernels = {SearchKernel::OnePosition, SearchKernel::Portable};
-  SearchKernel fastest = analyzer::fastestKernel();
+  SearchKernel fastest = scan::fastestKernel();
   if (fastest == SearchKernel::Avx2 || fastest == SearchKernel::Neon) kernels.push_back(fastest);
   return kernels;
 }
@@ -67,10 +67,10 @@ std::string kernelName(SearchKernel kernel) {
 
 }  // namespace
 
-namespace analyzer {
+namespace scan {
 // Failures name the kernel.
 void PrintTo(SearchKernel kernel, std::ostream* os) { *os << kernelName(kernel); }
-}  // namespace analyzer
+}  // namespace scan
 
 namespace {
 
@@ -78,7 +78,7 @@ namespace {
 // negative, the end of exact whole numbers, one beyond it, a huge value.
 StatTable awkwardStart() {
   StatTable table;
-  for (int slot = 1; slot <= analyzer::kSlotCount; ++slot) {
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) {
     static const float kValues[] = {0.0f, 0.5f, -3.25f, 16777215.0f, 16777218.0f, 3e38f, 7.0f};
     table.monthCount[slot] = kValues[slot % 7];
     table.yearToDateCount[slot] = static_cast<float>(slot);
@@ -93,7 +93,7 @@ textio::TextReader trickleReader(const std::string& bytes, std::size_t step) {
 // The reference: readLine and countLine, line by line.
 StatTable countWithReference(const std::string& bytes, StatTable table) {
   textio::TextReader reader = textio::memoryReader(bytes);
-  while (!reader.atEnd()) analyzer::countLine(reader.readLine(), table);
+  while (!reader.atEnd()) scan::countLine(reader.readLine(), table);
   return table;
 }
 
@@ -107,18 +107,18 @@ struct MatcherRun {
 // time, so that the reader's buffer ends anywhere: lines straight from the
 // buffer where they lie whole in it, the others in the pieces the reader
 // hands out (a line in one piece through matchLine). Written out here, not
-// taken from analyzer/reader_lines.h, so that the scan's loop is not
+// taken from scan/reader_lines.h, so that the scan's loop is not
 // checked against itself.
 MatcherRun runMatcher(const std::string& bytes, StatTable table, std::size_t step,
                       SearchKernel kernel) {
   textio::TextReader reader = trickleReader(bytes, step);
-  auto matcher = std::make_unique<analyzer::LineMatcher>();
+  auto matcher = std::make_unique<scan::LineMatcher>();
   MatcherRun run;
-  analyzer::startMatching(*matcher, table);
+  scan::startMatching(*matcher, table);
   matcher->kernel = kernel;
   while (!reader.atEnd()) {
-    std::size_t used = analyzer::matchBufferedLines(
-        *matcher, reader.bufferedText(analyzer::LineMatcher::kStretch));
+    std::size_t used =
+        scan::matchBufferedLines(*matcher, reader.bufferedText(scan::LineMatcher::kStretch));
     if (used > 0) {
       reader.skipLines(used);
       run.bufferedLines += static_cast<std::uint64_t>(matcher->bufferedLines);
@@ -128,18 +128,18 @@ MatcherRun runMatcher(const std::string& bytes, StatTable table, std::size_t ste
     ++run.lines;
     textio::LinePiece piece = reader.readLinePiece();
     if (piece.endsLine) {
-      analyzer::matchLine(*matcher, piece.text);
+      scan::matchLine(*matcher, piece.text);
       continue;
     }
-    analyzer::startLine(*matcher);
-    analyzer::matchLinePiece(*matcher, piece.text);
+    scan::startLine(*matcher);
+    scan::matchLinePiece(*matcher, piece.text);
     while (!piece.endsLine) {
       piece = reader.readLinePiece();
-      analyzer::matchLinePiece(*matcher, piece.text);
+      scan::matchLinePiece(*matcher, piece.text);
     }
-    analyzer::endLine(*matcher);
+    scan::endLine(*matcher);
   }
-  analyzer::finishMatching(*matcher);
+  scan::finishMatching(*matcher);
   run.table = table;
   return run;
 }
@@ -181,8 +181,8 @@ TEST_P(LineMatcher, AgreesWithCountLineOnRandomBytesInPiecesOfAnySize) {
   // treats specially, so that texts are cut by line ends, zeros and piece
   // boundaries in every way.
   std::vector<std::string> texts;
-  for (int text = 0; text < analyzer::kCountedTextCount; ++text) {
-    texts.emplace_back(analyzer::countedText(static_cast<analyzer::CountedText>(text)));
+  for (int text = 0; text < scan::kCountedTextCount; ++text) {
+    texts.emplace_back(scan::countedText(static_cast<scan::CountedText>(text)));
   }
   const std::vector<std::string> specials = {"\r", "\n", "\r\n", "\n\r", std::string(1, '\0'),
                                              " ",  "0",  "7",    "23",   "] -",
@@ -215,20 +215,20 @@ TEST_P(LineMatcher, AgreesWithCountLineOnRandomBytesInPiecesOfAnySize) {
 }
 
 // A line that a row's rule counts: its text with what the rule needs beside it.
-std::string lineCountedBy(const analyzer::CountedTextRule& row) {
-  using analyzer::countedText;
+std::string lineCountedBy(const scan::CountedTextRule& row) {
+  using scan::countedText;
   std::string text(row.text);
   switch (row.rule) {
-    case analyzer::CountingRule::Minutes:
-      return text + " 45 " + std::string(countedText(analyzer::kTextWith));
-    case analyzer::CountingRule::MinutesEnd:
-      return std::string(countedText(analyzer::kTextLogged)) + " 45 " + text;
-    case analyzer::CountingRule::Questionnaire:
-      return text + " " + std::string(countedText(analyzer::kTextCompleted));
-    case analyzer::CountingRule::Completion:
-      return std::string(countedText(analyzer::kTextQues)) + " " + text;
-    case analyzer::CountingRule::Plain:
-    case analyzer::CountingRule::Hour:
+    case scan::CountingRule::Minutes:
+      return text + " 45 " + std::string(countedText(scan::kTextWith));
+    case scan::CountingRule::MinutesEnd:
+      return std::string(countedText(scan::kTextLogged)) + " 45 " + text;
+    case scan::CountingRule::Questionnaire:
+      return text + " " + std::string(countedText(scan::kTextCompleted));
+    case scan::CountingRule::Completion:
+      return std::string(countedText(scan::kTextQues)) + " " + text;
+    case scan::CountingRule::Plain:
+    case scan::CountingRule::Hour:
       break;
   }
   return text;
@@ -238,7 +238,7 @@ std::string lineCountedBy(const analyzer::CountedTextRule& row) {
 // block and at the end of a line, found by the matcher as countLine finds it:
 // a text added to the table is searched for with the rest, or this fails.
 TEST_P(LineMatcher, FindsEveryCountedTextWhereverItStands) {
-  for (const analyzer::CountedTextRule& row : analyzer::kCountedTexts) {
+  for (const scan::CountedTextRule& row : scan::kCountedTexts) {
     std::string log;
     for (std::size_t before = 0; before <= 70; ++before) {
       log += std::string(before, 'x') + lineCountedBy(row) + std::string(before % 3, 'y') + "\r\n";
@@ -273,7 +273,7 @@ TEST_P(LineMatcher, CountsMostLinesOfALogStraightFromTheBuffer) {
 // each line end, LF and character 0 or 26 fall at the end of one buffer and
 // the start of the next.
 TEST_P(LineMatcher, LinesFromTheBufferAgreeWithCountLineAtEveryBoundary) {
-  const std::string stretchLong(analyzer::LineMatcher::kStretch - 3, 'x');
+  const std::string stretchLong(scan::LineMatcher::kStretch - 3, 'x');
   const std::pair<const char*, std::string> logs[] = {
       {"CR LF", "07] - DROP\r\n08] - Mon\r\nLogged: 45 with\r\n09] - ANSI"},
       {"CR alone", "07] - DROP\r08] - Mon\rLogged: 45 with\r\r\r09] - ANSI\r"},
@@ -329,19 +329,19 @@ TEST_P(LineMatcher, FindsTextsSplitAtEveryPoint) {
   };
   for (const std::string& line : lines) {
     StatTable want;
-    analyzer::countLine(line, want);
+    scan::countLine(line, want);
     for (std::size_t first = 0; first <= line.size(); ++first) {
       for (std::size_t second = first; second <= line.size(); second += 7) {
         StatTable table;
-        auto matcher = std::make_unique<analyzer::LineMatcher>();
-        analyzer::startMatching(*matcher, table);
+        auto matcher = std::make_unique<scan::LineMatcher>();
+        scan::startMatching(*matcher, table);
         matcher->kernel = GetParam();
-        analyzer::startLine(*matcher);
-        analyzer::matchLinePiece(*matcher, std::string_view(line).substr(0, first));
-        analyzer::matchLinePiece(*matcher, std::string_view(line).substr(first, second - first));
-        analyzer::matchLinePiece(*matcher, std::string_view(line).substr(second));
-        analyzer::endLine(*matcher);
-        analyzer::finishMatching(*matcher);
+        scan::startLine(*matcher);
+        scan::matchLinePiece(*matcher, std::string_view(line).substr(0, first));
+        scan::matchLinePiece(*matcher, std::string_view(line).substr(first, second - first));
+        scan::matchLinePiece(*matcher, std::string_view(line).substr(second));
+        scan::endLine(*matcher);
+        scan::finishMatching(*matcher);
         ASSERT_TRUE(testing_support::sameTable(table, want))
             << line + " cut at " + std::to_string(first) + " and " + std::to_string(second);
         if (::testing::Test::HasFailure()) return;
@@ -395,13 +395,13 @@ TEST_P(LineMatcher, AgreesWithCountLineOnEveryLineStart) {
           << what << ", read in pieces of " << step;
     }
     StatTable lineByLine = awkwardStart();
-    for (const std::string& line : lines) analyzer::countLine(line, lineByLine);
+    for (const std::string& line : lines) scan::countLine(line, lineByLine);
     StatTable table = awkwardStart();
-    auto matcher = std::make_unique<analyzer::LineMatcher>();
-    analyzer::startMatching(*matcher, table);
+    auto matcher = std::make_unique<scan::LineMatcher>();
+    scan::startMatching(*matcher, table);
     matcher->kernel = GetParam();
-    for (const std::string& line : lines) analyzer::matchLine(*matcher, line);
-    analyzer::finishMatching(*matcher);
+    for (const std::string& line : lines) scan::matchLine(*matcher, line);
+    scan::finishMatching(*matcher);
     ASSERT_TRUE(testing_support::sameTable(table, lineByLine)) << what << ", line by line";
   }
 }
@@ -420,19 +420,19 @@ TEST_P(MatchedLines, AddTheseCounts) {
   StatTable want;
   for (const auto& [slot, count] : c.counts) want.monthCount[slot] = count;
   for (SearchKernel kernel : kernelsHere()) {
-    auto matcher = std::make_unique<analyzer::LineMatcher>();
+    auto matcher = std::make_unique<scan::LineMatcher>();
     // A matcher that has counted a log before: what it kept of those lines
     // must not leak into the next log's.
     StatTable earlier;
-    analyzer::startMatching(*matcher, earlier);
+    scan::startMatching(*matcher, earlier);
     matcher->kernel = kernel;
-    for (int i = 0; i < 1000; ++i) analyzer::matchLine(*matcher, "77] - Logged: 59 with NONE");
-    analyzer::finishMatching(*matcher);
+    for (int i = 0; i < 1000; ++i) scan::matchLine(*matcher, "77] - Logged: 59 with NONE");
+    scan::finishMatching(*matcher);
     StatTable table;
-    analyzer::startMatching(*matcher, table);
+    scan::startMatching(*matcher, table);
     matcher->kernel = kernel;
-    for (const std::string& line : c.lines) analyzer::matchLine(*matcher, line);
-    analyzer::finishMatching(*matcher);
+    for (const std::string& line : c.lines) scan::matchLine(*matcher, line);
+    scan::finishMatching(*matcher);
     ASSERT_TRUE(testing_support::sameTable(table, want)) << c.name << ", " << kernelName(kernel);
   }
 }
@@ -461,8 +461,8 @@ INSTANTIATE_TEST_SUITE_P(
         // of its first part, all but its last character before it, and
         // "with" right after the end of the second part.
         HandCase{"LongLineAcrossBatches",
-                 {std::string(analyzer::LineMatcher::kBatchSize - 18, 'x') + "Phone number error" +
-                  std::string(analyzer::LineMatcher::kBatchSize - 25, 'y') + "Logged: 5 with"},
+                 {std::string(scan::LineMatcher::kBatchSize - 18, 'x') + "Phone number error" +
+                  std::string(scan::LineMatcher::kBatchSize - 25, 'y') + "Logged: 5 with"},
                  {{8, 1}, {22, 5.0f / 60}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -494,17 +494,17 @@ TEST_P(MinutesOnLine, AddTheseMinutesToTheHours) {
     if (i == 0) wantOne = want;
   }
   StatTable counted = start;
-  analyzer::countLine(c.line, counted);
+  scan::countLine(c.line, counted);
   EXPECT_TRUE(testing_support::sameTable(counted, wantOne)) << "countLine";
   std::string log;
   for (int i = 0; i < kLines; ++i) log += c.line + "\r\n";
   for (SearchKernel kernel : kernelsHere()) {
     StatTable matched = start;
-    auto matcher = std::make_unique<analyzer::LineMatcher>();
-    analyzer::startMatching(*matcher, matched);
+    auto matcher = std::make_unique<scan::LineMatcher>();
+    scan::startMatching(*matcher, matched);
     matcher->kernel = kernel;
-    for (int i = 0; i < kLines; ++i) analyzer::matchLine(*matcher, c.line);
-    analyzer::finishMatching(*matcher);
+    for (int i = 0; i < kLines; ++i) scan::matchLine(*matcher, c.line);
+    scan::finishMatching(*matcher);
     EXPECT_TRUE(testing_support::sameTable(matched, want)) << "matchLine, " << kernelName(kernel);
     MatcherRun buffered = runMatcher(log, start, 1 << 20, kernel);
     // The search one position at a time takes every line through matchLine.
@@ -549,15 +549,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_P(LineMatcher, CountsThousandsOfLinesAcrossBatches) {
   // 3000 short lines and 3000 empty ones: both fill batches by their count.
   StatTable table;
-  auto matcher = std::make_unique<analyzer::LineMatcher>();
-  analyzer::startMatching(*matcher, table);
+  auto matcher = std::make_unique<scan::LineMatcher>();
+  scan::startMatching(*matcher, table);
   matcher->kernel = GetParam();
   for (int i = 0; i < 3000; ++i) {
-    analyzer::matchLine(*matcher, "09] - Mon");
-    analyzer::startLine(*matcher);
-    analyzer::endLine(*matcher);
+    scan::matchLine(*matcher, "09] - Mon");
+    scan::startLine(*matcher);
+    scan::endLine(*matcher);
   }
-  analyzer::finishMatching(*matcher);
+  scan::finishMatching(*matcher);
   StatTable want;
   want.monthCount[44] = 3000;
   want.monthCount[27] = 3000;
@@ -569,23 +569,22 @@ TEST_P(LineMatcher, CountsThousandsOfLinesAcrossBatches) {
 // and its start, for the hour.
 TEST_P(LineMatcher, LeavesTheBufferAloneWhileALineIsOpen) {
   StatTable table = awkwardStart();
-  auto matcher = std::make_unique<analyzer::LineMatcher>();
-  analyzer::startMatching(*matcher, table);
+  auto matcher = std::make_unique<scan::LineMatcher>();
+  scan::startMatching(*matcher, table);
   matcher->kernel = GetParam();
-  analyzer::matchLine(*matcher, "01] - Sat");
-  analyzer::startLine(*matcher);
-  analyzer::matchLinePiece(*matcher, "07] - Paged sysop Logged: 5 with DR");
+  scan::matchLine(*matcher, "01] - Sat");
+  scan::startLine(*matcher);
+  scan::matchLinePiece(*matcher, "07] - Paged sysop Logged: 5 with DR");
   textio::TextReader reader = textio::memoryReader("08] - Mon\r\n09] - Tue\r\n");
-  EXPECT_EQ(
-      analyzer::matchBufferedLines(*matcher, reader.bufferedText(analyzer::LineMatcher::kStretch)),
-      0u);
+  EXPECT_EQ(scan::matchBufferedLines(*matcher, reader.bufferedText(scan::LineMatcher::kStretch)),
+            0u);
   EXPECT_EQ(matcher->bufferedLines, 0);
-  analyzer::matchLinePiece(*matcher, "OP");
-  analyzer::endLine(*matcher);
-  analyzer::finishMatching(*matcher);
+  scan::matchLinePiece(*matcher, "OP");
+  scan::endLine(*matcher);
+  scan::finishMatching(*matcher);
   StatTable want = awkwardStart();
-  analyzer::countLine("01] - Sat", want);
-  analyzer::countLine("07] - Paged sysop Logged: 5 with DROP", want);
+  scan::countLine("01] - Sat", want);
+  scan::countLine("07] - Paged sysop Logged: 5 with DROP", want);
   ASSERT_TRUE(testing_support::sameTable(table, want));
 }
 
@@ -594,20 +593,20 @@ TEST_P(LineMatcher, LeavesTheBufferAloneWhileALineIsOpen) {
 TEST_P(LineMatcher, FinishingEndsAnOpenLine) {
   const std::string lines[] = {
       "07] - Logged: 5 with DROP",
-      "11] - " + std::string(analyzer::LineMatcher::kBatchSize + 5, 'x') + "Paged sysop",
+      "11] - " + std::string(scan::LineMatcher::kBatchSize + 5, 'x') + "Paged sysop",
   };
   for (const std::string& line : lines) {
     StatTable table = awkwardStart();
-    auto matcher = std::make_unique<analyzer::LineMatcher>();
-    analyzer::startMatching(*matcher, table);
+    auto matcher = std::make_unique<scan::LineMatcher>();
+    scan::startMatching(*matcher, table);
     matcher->kernel = GetParam();
-    analyzer::startLine(*matcher);
+    scan::startLine(*matcher);
     for (std::size_t at = 0; at < line.size(); at += 1000) {
-      analyzer::matchLinePiece(*matcher, std::string_view(line).substr(at, 1000));
+      scan::matchLinePiece(*matcher, std::string_view(line).substr(at, 1000));
     }
-    analyzer::finishMatching(*matcher);
+    scan::finishMatching(*matcher);
     StatTable want = awkwardStart();
-    analyzer::countLine(line, want);
+    scan::countLine(line, want);
     ASSERT_TRUE(testing_support::sameTable(table, want)) << line.size() << " characters";
   }
 }
@@ -641,7 +640,7 @@ TEST(AddOneRepeatedly, IsAddingOneAtATime) {
                           std::numeric_limits<float>::infinity()};
   for (float value : values) {
     for (std::uint64_t times : {0u, 1u, 2u, 3u, 100u, 70000u, 3000000u}) {
-      float got = analyzer::addOneRepeatedly(value, times);
+      float got = scan::addOneRepeatedly(value, times);
       float want = oneAtATime(value, times);
       EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
           << value << " plus " << times << " ones: " << got << ", one at a time " << want;
@@ -654,8 +653,8 @@ TEST(AddOneRepeatedly, IsAddingOneAtATime) {
 TEST(HoursOfMinutes, AreTheQuotientsByTheDivision) {
   for (int minutes = 0; minutes < 100; ++minutes) {
     textio::Extended divided = textio::Extended(minutes) / textio::Extended(60.0);
-    EXPECT_TRUE(analyzer::kHoursOfMinutes[minutes] == divided)
-        << minutes << " minutes: " << static_cast<double>(analyzer::kHoursOfMinutes[minutes]);
+    EXPECT_TRUE(scan::kHoursOfMinutes[minutes] == divided)
+        << minutes << " minutes: " << static_cast<double>(scan::kHoursOfMinutes[minutes]);
   }
 }
 
@@ -678,7 +677,7 @@ TEST(MinutesBeforeWith, IsThePlainRuleOnEveryThreeCharacters) {
           want = static_cast<int>(reading.value);
           ASSERT_EQ(static_cast<double>(want), reading.value) << a << " " << b << " " << c;
         }
-        ASSERT_EQ(analyzer::minutesBeforeWith(chars), want) << a << " " << b << " " << c;
+        ASSERT_EQ(scan::minutesBeforeWith(chars), want) << a << " " << b << " " << c;
       }
     }
   }
@@ -714,25 +713,26 @@ TEST(ScanActivityLog, CountsAndShowsProgressAsLineByLineDoes) {
   log.insert(firstBufferEnd - 1, "DROP\r\n");
   dir.write("ACTIVITY.LOG", log);
   BarRecorder screen;
-  analyzer::ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
+  logtally::ProgressDisplay display{screen};
+  logtally::showStartScreen(display);
   StatTable table = awkwardStart();
-  analyzer::scanActivityLog(platform::hostSystemCalls(), display, "ACTIVITY.LOG", table);
+  scan::scanActivityLog(platform::hostSystemCalls(), logtally::scanProgressOf(display),
+                        "ACTIVITY.LOG", table);
   ASSERT_TRUE(testing_support::sameTable(table, countWithReference(log, awkwardStart())))
       << "scanActivityLog";
   EXPECT_EQ(screen.rowText(5).substr(67, 5), "100% ");
 
   // The plain rule: an update after every line with the exact running count.
   BarRecorder reference;
-  analyzer::ProgressDisplay referenceDisplay{reference};
-  analyzer::showStartScreen(referenceDisplay);
+  logtally::ProgressDisplay referenceDisplay{reference};
+  logtally::showStartScreen(referenceDisplay);
   textio::TextReader reader = textio::memoryReader(log);
   std::uint64_t bytesRead = 0;
   while (!reader.atEnd()) {
     bytesRead += reader.readLine().size();
-    analyzer::updateProgress(referenceDisplay, bytesRead, log.size());
+    logtally::updateProgress(referenceDisplay, bytesRead, log.size());
   }
-  analyzer::updateProgress(referenceDisplay, log.size(), log.size());
+  logtally::updateProgress(referenceDisplay, log.size(), log.size());
   EXPECT_GT(reference.frames.size(), 100u);
   EXPECT_EQ(screen.frames, reference.frames);
 }

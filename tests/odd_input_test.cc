@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/run.h"
+#include "logtally/run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -44,7 +44,7 @@ const std::string kBoard =
 
 // Every run is a saving one: the 5th of March with save mode "D".
 int run(TestHost& test, std::string& report) {
-  int status = analyzer::runLogtally(test.host);
+  int status = logtally::runLogtally(test.host);
   report = test.screen.reportBytes();
   return status;
 }

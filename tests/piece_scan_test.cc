@@ -6,7 +6,7 @@
 // processor runs. The same table, bulletin and statistics file, byte for
 // byte, and a bar that passes only through figures the one-thread scan
 // shows. Then the order of failures, and the thread count a run takes.
-#include "analyzer/piece_scan.h"
+#include "scan/piece_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/progress_display.h"
-#include "analyzer/scanner.h"
-#include "analyzer/stat_table.h"
 #include "board/stats_file.h"
+#include "logtally/progress_display.h"
+#include "logtally/table_steps.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/processor.h"
 #include "platform/screen.h"
+#include "scan/scanner.h"
 #include "tests/support/bulletins.h"
 #include "tests/support/stat_tables.h"
 #include "tests/support/test_support.h"
@@ -31,14 +31,14 @@
 
 namespace {
 
-using analyzer::ScanSpread;
-using analyzer::SearchKernel;
-using analyzer::StatTable;
+using board::StatTable;
+using scan::ScanSpread;
+using scan::SearchKernel;
 using testing_support::ScratchDirectory;
 
 std::vector<SearchKernel> kernelsHere() {
   std::vector<SearchKernel> kernels = {SearchKernel::OnePosition, SearchKernel::Portable};
-  SearchKernel fastest = analyzer::fastestKernel();
+  SearchKernel fastest = scan::fastestKernel();
   if (fastest == SearchKernel::Avx2 || fastest == SearchKernel::Neon) kernels.push_back(fastest);
   return kernels;
 }
@@ -65,19 +65,19 @@ Outcome scanWith(const StatTable& loaded, const ScanSpread& spread) {
   Outcome outcome;
   outcome.table = loaded;
   PercentRecorder screen;
-  analyzer::ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
-  analyzer::scanActivityLog(platform::hostSystemCalls(), display, "ACTIVITY.LOG", outcome.table,
-                            spread);
+  logtally::ProgressDisplay display{screen};
+  logtally::showStartScreen(display);
+  scan::scanActivityLog(platform::hostSystemCalls(), logtally::scanProgressOf(display),
+                        "ACTIVITY.LOG", outcome.table, spread);
   outcome.percents = screen.percents;
   textio::TextWriter writer = textio::memoryWriter(outcome.statisticsFile);
-  for (int slot = 1; slot <= analyzer::kSlotCount; ++slot) {
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) {
     board::writeSlotLine(writer, outcome.table.monthCount[slot],
                          outcome.table.yearToDateCount[slot]);
   }
   writer.close();
   outcome.bulletin =
-      testing_support::bulletinOf(analyzer::makeBulletinCopy(outcome.table),
+      testing_support::bulletinOf(board::makeBulletinCopy(outcome.table),
                                   testing_support::configTitled("Pieces BBS"), {2027, 1, 5});
   return outcome;
 }
@@ -297,7 +297,7 @@ TEST(PieceScan, TheFirstFailureInFileOrderIsRaised) {
       StatTable table;
       std::optional<ErrorMessage> raised;
       try {
-        analyzer::scanLogInPieces(file, c.bytes.size(), spread, table, [](std::uint64_t) {});
+        scan::scanLogInPieces(file, c.bytes.size(), spread, table, [](std::uint64_t) {});
       } catch (const platform::Failure& failure) {
         raised = failure.message;
       }
@@ -329,7 +329,7 @@ TEST(HostScanSpread, ProcessorsOrTheVariable) {
       {"0", processors},     {"-2", processors}, {"4x", processors}, {"", processors}};
   for (const Case& c : cases) {
     setThreadsVariable(c.value);
-    EXPECT_EQ(analyzer::hostScanSpread().threads, c.threads) << (c.value ? c.value : "unset");
+    EXPECT_EQ(scan::hostScanSpread().threads, c.threads) << (c.value ? c.value : "unset");
   }
   setThreadsVariable(nullptr);
 }

@@ -1,7 +1,7 @@
 // The progress screen drawn into an in-memory screen and checked cell by
 // cell: glyph, foreground and background. The expected screens are painted
 // here from the layout of rows, columns and colours, not taken from a run.
-#include "analyzer/progress_display.h"
+#include "logtally/progress_display.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using analyzer::ProgressDisplay;
+using logtally::ProgressDisplay;
 using platform::Cell;
 using platform::ScreenModel;
 
@@ -81,7 +81,7 @@ class RecordingScreen : public ScreenModel {
 TEST(StartScreen, DrawsEveryCellOfTheLayout) {
   RecordingScreen screen;
   ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
+  logtally::showStartScreen(display);
   expectScreen(screen, startScreen());
   EXPECT_EQ(screen.messages,
             (std::vector<std::string>{"TALLIVOX by Zarvoquint ", "Scanning: ACTIVITY.001"}));
@@ -105,8 +105,8 @@ TEST_P(Bar, ShowsCellsAndPercentage) {
   const BarCase& c = GetParam();
   ScreenModel screen;
   ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
-  analyzer::updateProgress(display, c.bytesRead, c.totalLength);
+  logtally::showStartScreen(display);
+  logtally::updateProgress(display, c.bytesRead, c.totalLength);
 
   ExpectedScreen expected = startScreen();
   expected.paint(5, 5, std::string(c.fullCells, kFullCell), platform::kLightGreen);
@@ -141,7 +141,7 @@ TEST(ProgressFraction, StaysExactBeyondFloatRange) {
       {0, 0, 100, 100},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(analyzer::progressFraction(c.bytesRead, c.totalLength, c.scale), c.expected)
+    EXPECT_EQ(logtally::progressFraction(c.bytesRead, c.totalLength, c.scale), c.expected)
         << c.bytesRead << " of " << c.totalLength << " scaled by " << c.scale;
   }
 }
@@ -149,11 +149,11 @@ TEST(ProgressFraction, StaysExactBeyondFloatRange) {
 TEST(UpdateProgress, WritesOnlyWhenBarOrPercentageChanges) {
   RecordingScreen screen;
   ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
+  logtally::showStartScreen(display);
 
   auto writesFor = [&](std::uint64_t bytesRead) {
     int before = screen.writes;
-    analyzer::updateProgress(display, bytesRead, 1000);
+    logtally::updateProgress(display, bytesRead, 1000);
     return screen.writes - before;
   };
   EXPECT_EQ(writesFor(500), 2);  // 30 cells, 50 %
@@ -167,7 +167,7 @@ TEST(UpdateProgress, WritesOnlyWhenBarOrPercentageChanges) {
   expectScreen(screen, expected);
 
   // A fresh start screen has an empty bar again, so the same figures redraw.
-  analyzer::showStartScreen(display);
+  logtally::showStartScreen(display);
   EXPECT_EQ(writesFor(510), 2);
   EXPECT_EQ(screen.rowText(5), "   \xB3" + std::string(30, kFullCell) +
                                    std::string(30, kEmptyCell) + "\xB3   51% " +
@@ -177,12 +177,12 @@ TEST(UpdateProgress, WritesOnlyWhenBarOrPercentageChanges) {
 TEST(ShowStatus, EachTextCoversTheOneBefore) {
   ScreenModel screen;
   ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
+  logtally::showStartScreen(display);
   const std::string texts[] = {"Now Generating Bulletin", "Updating Stats.....             ",
                                "Saving Monthly Statistic Data    ",
                                "Tallivox Complete, Returning to BBS"};
   for (const std::string& text : texts) {
-    analyzer::showStatus(display, text);
+    logtally::showStatus(display, text);
     ExpectedScreen expected = startScreen();
     expected.paint(9, 5, std::string(60, ' '), platform::kLightCyan);
     // Every text is longer than the one before; what lies to its right is

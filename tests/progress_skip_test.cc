@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/progress_display.h"
+#include "logtally/progress_display.h"
 #include "platform/screen.h"
 
 namespace {
@@ -34,16 +34,16 @@ struct Call {
 // happened exactly when the figures changed, and the row must show them.
 void expectDrawsExactlyOnChange(const std::vector<Call>& calls) {
   CountingScreen screen;
-  analyzer::ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
+  logtally::ProgressDisplay display{screen};
+  logtally::showStartScreen(display);
   int shownCells = -1;
   int shownPercent = -1;
   for (const Call& call : calls) {
-    int cells = analyzer::progressFraction(call.bytesRead, call.totalLength, 60);
-    int percent = analyzer::progressFraction(call.bytesRead, call.totalLength, 100);
+    int cells = logtally::progressFraction(call.bytesRead, call.totalLength, 60);
+    int percent = logtally::progressFraction(call.bytesRead, call.totalLength, 100);
     bool changes = cells != shownCells || percent != shownPercent;
     int before = screen.writes;
-    analyzer::updateProgress(display, call.bytesRead, call.totalLength);
+    logtally::updateProgress(display, call.bytesRead, call.totalLength);
     ASSERT_EQ(screen.writes - before, changes ? 2 : 0)
         << call.bytesRead << " of " << call.totalLength;
     shownCells = cells;
@@ -84,7 +84,7 @@ TEST(UpdateProgress, LargeLogsStillChangeAtTheRightByte) {
   // b / total * 60 at least 1.
   const std::uint64_t total = (std::uint64_t{1} << 32) + 3;
   std::uint64_t firstCell = total / 60 + 1;
-  while (analyzer::progressFraction(firstCell - 1, total, 60) >= 1) --firstCell;
+  while (logtally::progressFraction(firstCell - 1, total, 60) >= 1) --firstCell;
   std::vector<Call> calls = {
       {0, total},         {1, total},    {firstCell - 2, total}, {firstCell - 1, total},
       {firstCell, total}, {total, total}};

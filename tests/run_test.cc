@@ -1,7 +1,7 @@
 // Whole logtally runs at library level: a scratch board directory, an
 // in-memory screen, and the date set by the test. Expected counts and file
 // bytes are worked out from the rules by hand.
-#include "analyzer/run.h"
+#include "logtally/run.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ const std::string kTwoDrops = dosLines({"14 ] - carrier DROP", "14 ] - DROP agai
 TEST(Run, EmptyDirectoryEndsInTheConfigurationStepAndCreatesNothing) {
   ScratchDirectory dir;
   TestHost test;
-  EXPECT_EQ(analyzer::runLogtally(test.host), 1);
+  EXPECT_EQ(logtally::runLogtally(test.host), 1);
   EXPECT_EQ(test.screen.reportBytes().substr(0, 2 + 14 + 9 + 4), "\r\nFile not found in line 1010");
   EXPECT_EQ(test.screen.rowText(9).substr(3, 24), "\xB3Scanning: ACTIVITY.001 ");
   EXPECT_EQ(dir.listing(), "");
@@ -72,7 +72,7 @@ TEST_P(RunSave, SavesByTheModeAndTheDay) {
   dir.write("STATS.DAT", before);
   dir.write("ACTIVITY.LOG", kTwoDrops);
   TestHost test(c.date);
-  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   std::string after = dir.read("STATS.DAT");
   if (c.slot11Line.empty()) {
     EXPECT_EQ(after, before);
@@ -103,7 +103,7 @@ TEST(Run, CallTotalReplacesTheStoredMonthCountOfSlot25) {
             statsFile({{1, {1, 0}}, {2, {2, 0}}, {4, {4, 0}}, {6, {3, 0}}, {25, {9, 0}}}));
   dir.write("ACTIVITY.LOG", "");
   TestHost test({2026, 3, 5});
-  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   std::string after = dir.read("STATS.DAT");
   EXPECT_EQ(slotLine(after, 25), statsLine(10, 0));
   EXPECT_EQ(slotLine(after, 1), statsLine(1, 0));
@@ -117,7 +117,7 @@ TEST(Run, TwoSavingRunsCountAnUnchangedLogTwice) {
   dir.write("ACTIVITY.LOG", kTwoDrops);
   for (long expected : {2, 4}) {
     TestHost test({2026, 3, 5});
-    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
     EXPECT_EQ(slotLine(dir.read("STATS.DAT"), 11), statsLine(expected, 0));
     EXPECT_EQ(slotLine(dir.read("STATS.DAT"), 49), statsLine(expected, 0));
   }
@@ -129,7 +129,7 @@ TEST(Run, CompleteRunLeavesTheFinishedScreen) {
   dir.write("STATS.DAT", statsFile({}));
   dir.write("ACTIVITY.LOG", kTwoDrops);
   TestHost test({2026, 3, 5});
-  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   EXPECT_EQ(test.screen.rowText(5).substr(3, 62), "\xB3" + std::string(60, '\xB2') + "\xB3");
   EXPECT_EQ(test.screen.rowText(5).substr(67, 5), "100% ");
   EXPECT_EQ(test.screen.rowText(9).substr(3, 62),
@@ -146,7 +146,7 @@ TEST(Run, StatusTextsAppearInOrder) {
     dir.write("STATS.DAT", statsFile({}));
     dir.write("ACTIVITY.LOG", kTwoDrops);
     TestHost test({2026, 6, day});
-    ASSERT_EQ(analyzer::runLogtally(test.host), 0);
+    ASSERT_EQ(logtally::runLogtally(test.host), 0);
     std::vector<std::string> expected = {"TALLIVOX by Zarvoquint ", "Scanning: ACTIVITY.001",
                                          "Now Generating Bulletin",
                                          "Updating Stats.....             "};
@@ -178,7 +178,7 @@ TEST_P(RunFailure, LeavesEveryFileAsItWas) {
   if (c.writeLog) dir.write("ACTIVITY.LOG", kTwoDrops);
   std::string listing = dir.listing();
   TestHost test({2026, 3, 1});
-  EXPECT_EQ(analyzer::runLogtally(test.host), 1);
+  EXPECT_EQ(logtally::runLogtally(test.host), 1);
   EXPECT_EQ(test.screen.reportBytes().rfind(testing_support::reportStart(c.message, c.label), 0),
             0u)
       << test.screen.reportBytes();

@@ -2,7 +2,7 @@
 // the whole table against the counts worked out by hand from the keyword
 // table, then scanActivityLog over small log files in a scratch directory,
 // where the line splitting, the progress figures and the empty log show.
-#include "analyzer/scanner.h"
+#include "scan/scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/progress_display.h"
-#include "analyzer/stat_table.h"
+#include "logtally/progress_display.h"
+#include "logtally/table_steps.h"
 #include "platform/failure.h"
 #include "platform/screen.h"
 #include "tests/support/fault_injection.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using analyzer::StatTable;
+using board::StatTable;
 using testing_support::sameTable;
 using testing_support::ScratchDirectory;
 using textio::Extended;
@@ -49,7 +49,7 @@ class CountLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(CountLine, AddsExactlyTheseCounts) {
   const LineCase& c = GetParam();
   StatTable table;
-  analyzer::countLine(c.line, table);
+  scan::countLine(c.line, table);
   EXPECT_TRUE(sameTable(table, withMonthCounts(c.counts)));
 }
 
@@ -105,13 +105,13 @@ TEST(CountLine, EveryTestAppliesIndependently) {
     expected[slot] = 1;
   }
   StatTable table;
-  analyzer::countLine(line, table);
+  scan::countLine(line, table);
   EXPECT_TRUE(sameTable(table, withMonthCounts(expected)));
 }
 
 TEST(CountLine, AddsToWhatTheSlotHolds) {
   StatTable table = withMonthCounts({{11, 16'777'215}, {24, 16'777'216}, {22, 1}});
-  analyzer::countLine("DROP UPLOAD Logged: 30 with", table);
+  scan::countLine("DROP UPLOAD Logged: 30 with", table);
   // 2^24 + 1 is no 32-bit float: the count stays at 2^24.
   EXPECT_TRUE(sameTable(table, withMonthCounts({{11, 16'777'216}, {24, 16'777'216}, {22, 1.5f}})));
 }
@@ -134,9 +134,10 @@ struct ScanResult {
 void scan(const std::string& logBytes, ScanResult& result) {
   ScratchDirectory dir;
   dir.write("ACTIVITY.LOG", logBytes);
-  analyzer::ProgressDisplay display{result.screen};
-  analyzer::showStartScreen(display);
-  analyzer::scanActivityLog(platform::hostSystemCalls(), display, "ACTIVITY.LOG", result.table);
+  logtally::ProgressDisplay display{result.screen};
+  logtally::showStartScreen(display);
+  scan::scanActivityLog(platform::hostSystemCalls(), logtally::scanProgressOf(display),
+                        "ACTIVITY.LOG", result.table);
 }
 
 TEST(ScanActivityLog, CountsEveryLineAndShowsProgressByLineLength) {
@@ -204,10 +205,10 @@ TEST(ScanActivityLog, LinesAppendedDuringTheScanCountButTheBarStopsAtFull) {
   dir.write("ACTIVITY.LOG", line + line);
   AppendingCalls calls(dir.pathOf("ACTIVITY.LOG"), appended);
   PercentRecorder screen;
-  analyzer::ProgressDisplay display{screen};
-  analyzer::showStartScreen(display);
+  logtally::ProgressDisplay display{screen};
+  logtally::showStartScreen(display);
   StatTable table;
-  analyzer::scanActivityLog(calls, display, "ACTIVITY.LOG", table);
+  scan::scanActivityLog(calls, logtally::scanProgressOf(display), "ACTIVITY.LOG", table);
 
   EXPECT_TRUE(sameTable(table, withMonthCounts({{11, 13}, {49, 13}})));
   // 11 and 22 of 26 bytes; from the third line on the bar is full and stays so.
@@ -226,10 +227,10 @@ TEST(ScanActivityLog, ReadErrorFailsInTheCountingStep) {
   testing_support::FaultInjectingCalls calls;
   calls.failCall(testing_support::Call::Read, 1, testing_support::kDeviceError);
   platform::ScreenModel screen;
-  analyzer::ProgressDisplay display{screen};
+  logtally::ProgressDisplay display{screen};
   StatTable table;
   try {
-    analyzer::scanActivityLog(calls, display, "ACTIVITY.LOG", table);
+    scan::scanActivityLog(calls, logtally::scanProgressOf(display), "ACTIVITY.LOG", table);
     FAIL() << "no failure";
   } catch (const platform::Failure& failure) {
     EXPECT_EQ(failure.message, platform::ErrorMessage::PathFileAccessError);
@@ -241,10 +242,11 @@ TEST(ScanActivityLog, ReadErrorFailsInTheCountingStep) {
 TEST(ScanActivityLog, MissingLogFailsInTheOpeningStep) {
   ScratchDirectory dir;
   platform::ScreenModel screen;
-  analyzer::ProgressDisplay display{screen};
+  logtally::ProgressDisplay display{screen};
   StatTable table;
   try {
-    analyzer::scanActivityLog(platform::hostSystemCalls(), display, "ACTIVITY.LOG", table);
+    scan::scanActivityLog(platform::hostSystemCalls(), logtally::scanProgressOf(display),
+                          "ACTIVITY.LOG", table);
     FAIL() << "no failure";
   } catch (const platform::Failure& failure) {
     EXPECT_EQ(failure.message, platform::ErrorMessage::FileNotFound);

@@ -2,7 +2,7 @@
 // cells, excess rounded halves to even) from their shares. Each case gives
 // the shares as count of total and the bar text worked out by hand; the
 // test writes the routine's whole output, field padding and "│" included.
-#include "analyzer/share_bars.h"
+#include "bulletin/share_bars.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(WriteShareBar, DrawsBothSharesOnSixtySixCells) {
     textio::TextWriter writer = textio::memoryWriter(bytes);
     float monthTotal = c.monthTotal;
     float yearToDateTotal = c.yearToDateTotal;
-    analyzer::writeShareBar(writer, c.monthCount, c.yearToDateCount, monthTotal, yearToDateTotal);
+    bulletin::writeShareBar(writer, c.monthCount, c.yearToDateCount, monthTotal, yearToDateTotal);
     writer.close();
     EXPECT_EQ(bytes, padded(" " + c.barText, 73) + "@0B@\xB3 \r\n") << c.what;
   }
@@ -59,13 +59,13 @@ TEST(WriteShareBar, EmptyTotalIsReplacedForTheRestOfTheGroup) {
   textio::TextWriter writer = textio::memoryWriter(bytes);
   float monthTotal = 0;
   float yearToDateTotal = 40;
-  analyzer::writeShareBar(writer, 0, 10, monthTotal, yearToDateTotal);
+  bulletin::writeShareBar(writer, 0, 10, monthTotal, yearToDateTotal);
   EXPECT_EQ(monthTotal, 0.000001f);
   EXPECT_EQ(yearToDateTotal, 40.0f);
 
   float negativeTotal = -3;
   float zeroTotal = 0;
-  analyzer::writeShareBar(writer, 0, 0, negativeTotal, zeroTotal);
+  bulletin::writeShareBar(writer, 0, 0, negativeTotal, zeroTotal);
   EXPECT_EQ(negativeTotal, 0.000001f);
   EXPECT_EQ(zeroTotal, 0.000001f);
 }
@@ -83,7 +83,7 @@ TEST(WriteHourBar, DrawsBothSharesOnTwentyEightCellsAndLeavesTheLineOpen) {
   for (const BarCase& c : cases) {
     std::string bytes;
     textio::TextWriter writer = textio::memoryWriter(bytes);
-    analyzer::writeHourBar(writer, c.monthCount, c.yearToDateCount, c.monthTotal,
+    bulletin::writeHourBar(writer, c.monthCount, c.yearToDateCount, c.monthTotal,
                            c.yearToDateTotal);
     writer.close();
     EXPECT_EQ(bytes, padded(c.barText, 31) + "@0B@\xB3 ") << c.what;
@@ -129,10 +129,10 @@ TEST(BarLabels, FailuresCarryThePartOfTheBar) {
       float monthTotal = c.monthTotal;
       float yearToDateTotal = c.yearToDateTotal;
       if (c.wide) {
-        analyzer::writeShareBar(writer, c.monthCount, c.yearToDateCount, monthTotal,
+        bulletin::writeShareBar(writer, c.monthCount, c.yearToDateCount, monthTotal,
                                 yearToDateTotal);
       } else {
-        analyzer::writeHourBar(writer, c.monthCount, c.yearToDateCount, monthTotal,
+        bulletin::writeHourBar(writer, c.monthCount, c.yearToDateCount, monthTotal,
                                yearToDateTotal);
       }
       ADD_FAILURE() << c.what << ": no failure";

@@ -18,7 +18,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "analyzer/run.h"
+#include "logtally/run.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/redirected_run.h"
 #include "tests/support/test_support.h"
@@ -74,11 +74,11 @@ pid_t startOnTerminal(const PseudoTerminal& pty, bool background) {
   int slave = ::open(pty.slave.c_str(), O_RDWR);  // becomes the controlling terminal
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, fd);
   if (slave > STDERR_FILENO) ::close(slave);
-  if (!background) ::_exit(platform::runWithStandardHost(analyzer::runLogtally));
+  if (!background) ::_exit(platform::runWithStandardHost(logtally::runLogtally));
   pid_t job = ::fork();
   if (job == 0) {
     ::setpgid(0, 0);
-    ::_exit(platform::runWithStandardHost(analyzer::runLogtally));
+    ::_exit(platform::runWithStandardHost(logtally::runLogtally));
   }
   ::setpgid(job, job);
   int status = 0;

@@ -2,8 +2,6 @@
 // totalled, copied for the bulletin and saved by the save mode and the day.
 // Expected file bytes are built line by line from the number texts worked
 // out by hand, so every blank of the print zone is checked.
-#include "analyzer/stat_table.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "analyzer/progress_display.h"
+#include "logtally/progress_display.h"
+#include "logtally/table_steps.h"
 #include "platform/failure.h"
 #include "platform/screen.h"
 #include "tests/support/fault_injection.h"
@@ -21,7 +20,7 @@
 
 namespace {
 
-using analyzer::StatTable;
+using board::StatTable;
 using testing_support::sameTable;
 using testing_support::ScratchDirectory;
 using testing_support::TestHost;
@@ -37,7 +36,7 @@ const std::string kZeroLine = " 0 " + std::string(11, ' ') + " 0 \r\n";
 // 70 lines, zero but for the slots given.
 std::string statsFile(const std::map<int, std::pair<std::string, std::string>>& slots) {
   std::string file;
-  for (int slot = 1; slot <= analyzer::kSlotCount; ++slot) {
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) {
     auto it = slots.find(slot);
     file += it == slots.end() ? kZeroLine : fileLine(it->second.first, it->second.second);
   }
@@ -54,9 +53,9 @@ TEST(LoadStatTable, ReadsTheFirstSeventyLines) {
     file += testing_support::statsLine(n, 100 + n);
   }
   dir.write("STATS.DAT", file);
-  StatTable table = analyzer::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
+  StatTable table = logtally::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
   StatTable expected;
-  for (int slot = 1; slot <= analyzer::kSlotCount; ++slot) {
+  for (int slot = 1; slot <= board::kSlotCount; ++slot) {
     expected.monthCount[slot] = static_cast<float>(slot);
     expected.yearToDateCount[slot] = static_cast<float>(100 + slot);
   }
@@ -66,7 +65,7 @@ TEST(LoadStatTable, ReadsTheFirstSeventyLines) {
 TEST(LoadStatTable, ZeroFileLoadsAsZero) {
   ScratchDirectory dir;
   dir.write("STATS.DAT", statsFile({}));
-  StatTable table = analyzer::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
+  StatTable table = logtally::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
   EXPECT_TRUE(sameTable(table, StatTable{}));
 }
 
@@ -75,7 +74,7 @@ TEST(LoadStatTable, SixtyNineLinesAreTooFew) {
   std::string file = statsFile({});
   dir.write("STATS.DAT", file.substr(0, file.size() - kZeroLine.size()));
   try {
-    analyzer::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
+    logtally::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
     FAIL() << "no failure";
   } catch (const platform::Failure& failure) {
     EXPECT_EQ(failure.message, platform::ErrorMessage::InputPastEndOfFile);
@@ -88,7 +87,7 @@ TEST(CallTotal, ReplacesTheStoredMonthCount) {
   for (int slot = 1; slot <= 6; ++slot) table.monthCount[slot] = speeds[slot - 1];
   table.monthCount[25] = 9;
   table.yearToDateCount[25] = 40;
-  analyzer::takeCallTotal(table);
+  board::takeCallTotal(table);
   EXPECT_EQ(table.monthCount[25], 10);
   EXPECT_EQ(table.yearToDateCount[25], 40);
 }
@@ -101,8 +100,8 @@ TEST(BulletinCopy, YearToDateTakesTheMonthIn) {
   table.yearToDateCount[70] = 4;
   table.monthCount[40] = 16'777'216;
   table.yearToDateCount[40] = 1;
-  StatTable copy = analyzer::makeBulletinCopy(table);
-  for (int slot = 0; slot <= analyzer::kSlotCount; ++slot) {
+  StatTable copy = board::makeBulletinCopy(table);
+  for (int slot = 0; slot <= board::kSlotCount; ++slot) {
     EXPECT_EQ(copy.monthCount[slot], table.monthCount[slot]) << slot;
   }
   EXPECT_EQ(copy.yearToDateCount[11], 15);
@@ -143,8 +142,8 @@ TEST_P(SaveStatTable, WritesByTheModeAndTheDay) {
   dir.write("STATS.DAT", oldFile);
   TestHost test(c.date);
   testing_support::RecordingScreen screen;
-  analyzer::ProgressDisplay display{screen};
-  analyzer::saveStatTable(test.host, display, scannedTable(), "STATS.DAT", c.saveMode);
+  logtally::ProgressDisplay display{screen};
+  logtally::saveStatTable(test.host, display, scannedTable(), "STATS.DAT", c.saveMode);
 
   EXPECT_EQ(dir.read("STATS.DAT"), c.expectedFile.empty() ? oldFile : c.expectedFile);
   std::vector<std::string> statuses = {"Updating Stats.....             "};
@@ -188,9 +187,9 @@ TEST(SaveStatTable, SavedTableLoadsBackUnchanged) {
   table.yearToDateCount[70] = 0.0125f;
   TestHost test({2026, 3, 5});
   platform::ScreenModel screen;
-  analyzer::ProgressDisplay display{screen};
-  analyzer::saveStatTable(test.host, display, table, "STATS.DAT", "D");
-  StatTable loaded = analyzer::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
+  logtally::ProgressDisplay display{screen};
+  logtally::saveStatTable(test.host, display, table, "STATS.DAT", "D");
+  StatTable loaded = logtally::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
   EXPECT_TRUE(sameTable(loaded, table));
 }
 
@@ -202,9 +201,9 @@ TEST(SaveStatTable, FullDiskOnTheFirstKeepsTheOldFile) {
   calls.failCall(testing_support::Call::Write, 1, testing_support::kDiskFullError, true);
   TestHost test({2026, 3, 1}, calls);
   platform::ScreenModel screen;
-  analyzer::ProgressDisplay display{screen};
+  logtally::ProgressDisplay display{screen};
   try {
-    analyzer::saveStatTable(test.host, display, scannedTable(), "STATS.DAT", "D");
+    logtally::saveStatTable(test.host, display, scannedTable(), "STATS.DAT", "D");
     FAIL() << "no failure";
   } catch (const platform::Failure& failure) {
     EXPECT_EQ(failure.message, platform::ErrorMessage::DiskFull);
@@ -222,9 +221,9 @@ TEST(SaveStatTable, FailureCarriesTheLabelOfItsBranch) {
     ScratchDirectory dir;
     TestHost test(c.date);
     platform::ScreenModel screen;
-    analyzer::ProgressDisplay display{screen};
+    logtally::ProgressDisplay display{screen};
     try {
-      analyzer::saveStatTable(test.host, display, scannedTable(), "NODIR/STATS.DAT", "D");
+      logtally::saveStatTable(test.host, display, scannedTable(), "NODIR/STATS.DAT", "D");
       ADD_FAILURE() << "no failure on day " << c.date.day;
     } catch (const platform::Failure& failure) {
       EXPECT_EQ(failure.message, platform::ErrorMessage::PathNotFound);
@@ -244,10 +243,10 @@ TEST(SaveStatTable, RollOverBeyondTheFloatRangeIsOverflowAndKeepsTheOldFile) {
   table.monthCount[11] = 3e38f;
   table.yearToDateCount[11] = 3e38f;
   platform::ScreenModel screen;
-  analyzer::ProgressDisplay display{screen};
+  logtally::ProgressDisplay display{screen};
   TestHost first({2026, 3, 1});
   try {
-    analyzer::saveStatTable(first.host, display, table, "STATS.DAT", "D");
+    logtally::saveStatTable(first.host, display, table, "STATS.DAT", "D");
     ADD_FAILURE() << "no failure";
   } catch (const platform::Failure& failure) {
     EXPECT_EQ(failure.message, platform::ErrorMessage::Overflow);
@@ -257,7 +256,7 @@ TEST(SaveStatTable, RollOverBeyondTheFloatRangeIsOverflowAndKeepsTheOldFile) {
   EXPECT_EQ(dir.listing(), "STATS.DAT\n");
 
   TestHost fifth({2026, 3, 5});
-  analyzer::saveStatTable(fifth.host, display, table, "STATS.DAT", "D");
+  logtally::saveStatTable(fifth.host, display, table, "STATS.DAT", "D");
   EXPECT_NE(dir.read("STATS.DAT").find(fileLine(" 3E+38 ", " 3E+38 ")), std::string::npos);
 }
 

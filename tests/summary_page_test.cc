@@ -2,7 +2,7 @@
 // their block floored after the extended-precision product, the system use
 // from the day of the month, the averages per call, the title. Whole pages,
 // byte for byte, are in the golden bulletins of activity_page_test.cc.
-#include "analyzer/summary_page.h"
+#include "bulletin/summary_page.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using testing_support::summaryPageOf;
 using testing_support::visibleText;
 
 // Page one's lines as a caller sees them.
-std::vector<std::string> pageOne(const analyzer::StatTable& copy,
+std::vector<std::string> pageOne(const board::StatTable& copy,
                                  platform::CalendarDate today = {2026, 3, 10}) {
   std::vector<std::string> lines = linesOf(summaryPageOf(copy, configTitled("Harbor"), today));
   EXPECT_EQ(lines.size(), 23u);
@@ -92,13 +92,13 @@ TEST(SummaryPage, SharesAreFlooredAfterTheExtendedProduct) {
   for (const ShareCase& c : cases) {
     float rest = static_cast<float>(100 - c.count);
     // The password failures, against a failure total of 100.
-    analyzer::StatTable failures = copyOf({{7, 0, float(c.count)}, {8, 0, rest}});
+    board::StatTable failures = copyOf({{7, 0, float(c.count)}, {8, 0, rest}});
     EXPECT_EQ(shareColumns(row(pageOne(failures), "Password")), c.shown) << c.count << " failures";
     // The 9600 bps calls, against a speed total of 100.
-    analyzer::StatTable speeds = copyOf({{3, 0, float(c.count)}, {5, 0, rest}});
+    board::StatTable speeds = copyOf({{3, 0, float(c.count)}, {5, 0, rest}});
     EXPECT_EQ(shareColumns(row(pageOne(speeds), "9600")), c.shown) << c.count << " calls";
     // The dropped calls, against a logoff total of 100.
-    analyzer::StatTable logoffs = copyOf({{11, 0, float(c.count)}, {10, 0, rest}});
+    board::StatTable logoffs = copyOf({{11, 0, float(c.count)}, {10, 0, rest}});
     EXPECT_EQ(shareColumns(row(pageOne(logoffs), "Dropped")), c.shown) << c.count << " logoffs";
   }
 }
@@ -116,7 +116,7 @@ TEST(SummaryPage, SystemUseIsThisMonthsHoursOverTheDaysSoFar) {
       {{2026, 3, 10}, 0, "  0%"},
   };
   for (const UseCase& c : cases) {
-    analyzer::StatTable copy = copyOf({{22, c.monthHours, c.monthHours}});
+    board::StatTable copy = copyOf({{22, c.monthHours, c.monthHours}});
     std::string use = row(pageOne(copy, c.today), "System Use");
     EXPECT_EQ(use.size() >= 57 ? use.substr(53, 4) : "", c.shown) << c.monthHours << " hours";
   }
@@ -125,7 +125,7 @@ TEST(SummaryPage, SystemUseIsThisMonthsHoursOverTheDaysSoFar) {
 TEST(SummaryPage, AveragesPerCall) {
   // Month: 2.5 hours over 10 calls, 25 downloads, 9 uploads, 31 messages.
   // Year to date: 9 hours over 40 calls (13.5 minutes), 30, 80, 41.
-  analyzer::StatTable copy =
+  board::StatTable copy =
       copyOf({{22, 2.5f, 9}, {25, 10, 40}, {16, 25, 30}, {24, 9, 80}, {17, 31, 41}});
   std::vector<std::string> lines = pageOne(copy);
   EXPECT_EQ(rightFigures(row(lines, "Time On (Min)")), "   15        13");
@@ -142,7 +142,7 @@ TEST(SummaryPage, TitleLineHoldsAtMostEightCharactersOfTheTitle) {
   const std::pair<const char*, const char*> cases[] = {
       {"Zed", "Zed"}, {"Harbor Lights Online", "Harbor L"}, {"", ""}, {"Lighthou", "Lighthou"}};
   for (const auto& [title, shown] : cases) {
-    std::string page = summaryPageOf(analyzer::StatTable{}, configTitled(title), {2026, 3, 5});
+    std::string page = summaryPageOf(board::StatTable{}, configTitled(title), {2026, 3, 5});
     EXPECT_EQ(linesOf(page).front(),
               std::string("@CLS@@0B@@BBS@@0E@ Ravendolquist v1.0  ") + shown + " - @DATE@ @0B@");
   }
@@ -151,7 +151,7 @@ TEST(SummaryPage, TitleLineHoldsAtMostEightCharactersOfTheTitle) {
 TEST(SummaryPage, EndsWithThePauseLineAndLeavesTheFileOpen) {
   std::string bytes;
   textio::TextWriter writer = textio::memoryWriter(bytes);
-  analyzer::writeSummaryPage(writer, analyzer::StatTable{}, configTitled("Harbor"), {2026, 3, 5});
+  bulletin::writeSummaryPage(writer, board::StatTable{}, configTitled("Harbor"), {2026, 3, 5});
   writer.writeText("more");
   writer.close();
   ASSERT_GE(bytes.size(), 13u);

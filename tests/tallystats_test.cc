@@ -21,11 +21,11 @@
 #include <tuple>
 #include <vector>
 
-#include "analyzer/run.h"
-#include "analyzer/stat_table.h"
 #include "board/figure_text.h"
 #include "board/history.h"
 #include "board/slots.h"
+#include "logtally/run.h"
+#include "logtally/table_steps.h"
 #include "tallystats/figures.h"
 #include "tallystats/formats.h"
 #include "tallystats/run.h"
@@ -156,7 +156,7 @@ TEST_P(ShownFigures, AreTheBulletinCopyOfTheRunJustMade) {
   setStatsTime(dir, {2025, 12, 20});
   const std::string before = dir.read("STATS.DAT");
   TestHost test(c.date);
-  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   if (dir.read("STATS.DAT") != before) setStatsTime(dir, c.date);
 
   const std::string afterRun = dir.read("STATS.DAT"), listing = dir.listing();
@@ -176,7 +176,7 @@ TEST_P(ShownFigures, AreTheBulletinCopyOfTheRunJustMade) {
     }
   }
   // The file's own values stand beside them, whatever the day.
-  board::StatTable stored = analyzer::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
+  board::StatTable stored = logtally::loadStatTable(platform::hostSystemCalls(), "STATS.DAT");
   EXPECT_EQ(figures.stored.monthCount, stored.monthCount);
   EXPECT_EQ(figures.stored.yearToDateCount, stored.yearToDateCount);
 }
@@ -410,7 +410,7 @@ TEST(ShownFiguresWithHistory, AreTheLastRunsBulletinOnTheFirstAndOnFirstOfJanuar
       calls += 1;  // the log holds one call more each run
       dir.write("ACTIVITY.LOG", testing_support::callLines(calls));
       TestHost test(day);
-      ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+      ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
       testing_support::Pair bulletin = testing_support::bulletinCalls(dir.read("BULLETIN.BBS"));
       // Asked on the day of the run, and on the next: no file's time counts.
       for (platform::CalendarDate asked : {day, platform::CalendarDate{2027, 1, 2}}) {
@@ -463,7 +463,7 @@ TEST(ChartPageWithHistory, ShowsWhatTheHistoryHolds) {
     if (step.date.year) {
       dir.write("ACTIVITY.LOG", testing_support::callLines(step.calls));
       TestHost test(step.date);
-      ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+      ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
     }
     tallystats::RunResult page = runIn({"--format=html"});
     ASSERT_EQ(page.status, 0) << page.errors;
@@ -487,7 +487,7 @@ TEST(HistoryFile, AFileThatIsNotOneIsLeftAloneWithOneWarning) {
   const std::string sysops = "calls,notes\r\n3,mine\r\n";
   dir.write("stats.csv", sysops);  // found whatever its case
   TestHost test({2026, 3, 5});
-  ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+  ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   ASSERT_EQ(test.warnings.size(), 1u);
   EXPECT_EQ(test.warnings[0],
             "logtally: STATS.CSV does not begin as a history: it is left alone, and no history "
@@ -520,7 +520,7 @@ TEST(HistoryRows, SinceLimitsTheRowsAndTheTableClosesMonthByMonth) {
   for (const auto& [day, calls] : runs) {
     dir.write("ACTIVITY.LOG", testing_support::callLines(calls));
     TestHost test(day);
-    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
   }
   tallystats::RunResult all = runIn({"--history", "--format=csv"});
   ASSERT_EQ(all.status, 0) << all.errors;
@@ -565,7 +565,7 @@ TEST(LastRunMetrics, AFailedRunKeepsTheLastCompleteRunsFigures) {
       ASSERT_EQ(runIn({"--start-history"}).status, 0);
     }
     TestHost test({2026, 3, 5});
-    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
     auto metrics = [&](const char* how, std::int64_t now) {
       std::vector<std::string_view> args{"--format=prometheus", how, "--output", "board.prom"};
       return tallystats::runTallystats(args, platform::hostSystemCalls(), {2026, 3, 5}, {}, now);
@@ -610,7 +610,7 @@ TEST(LastRunMetrics, AFailedRunKeepsTheLastCompleteRunsFigures) {
 
     // Mended, the next complete run sets it back.
     dir.write("STATS.DAT", statsFile({{kDroppedSlot, {3, 10}}}));
-    ASSERT_EQ(analyzer::runLogtally(test.host), 0) << test.screen.reportBytes();
+    ASSERT_EQ(logtally::runLogtally(test.host), 0) << test.screen.reportBytes();
     ASSERT_EQ(metrics("--last-run=complete", 3000).status, 0);
     EXPECT_EQ(sample("logtally_last_run_success"), "1");
     EXPECT_EQ(sample("logtally_last_run_timestamp_seconds"), "3000");

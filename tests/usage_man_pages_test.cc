@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "analyzer/command.h"
+#include "bulletinview/options.h"
+#include "logtally/command.h"
 #include "platform/command_line.h"
-#include "reset/command.h"
+#include "tallyclear/command.h"
 #include "tallystats/options.h"
-#include "viewer/options.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ struct ProgramUsage {
 };
 
 const ProgramUsage kPrograms[] = {
-    {"logtally", platform::usageText(analyzer::kCommand)},
-    {"tallyclear", platform::usageText(reset::kCommand)},
-    {"bulletinview", std::string(viewer::kUsage)},
+    {"logtally", platform::usageText(logtally::kCommand)},
+    {"tallyclear", platform::usageText(tallyclear::kCommand)},
+    {"bulletinview", std::string(bulletinview::kUsage)},
     {"tallystats", std::string(tallystats::kUsage)},
 };
 

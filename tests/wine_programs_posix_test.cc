@@ -144,7 +144,7 @@ std::string zeroStats() {
 
 // The statistics file from which a run over an empty log makes this bulletin
 // copy: the stored year to date leaves out the month.
-std::string statsForCopy(const analyzer::StatTable& copy) {
+std::string statsForCopy(const board::StatTable& copy) {
   std::string bytes;
   textio::TextWriter writer = textio::memoryWriter(bytes);
   for (int slot = 1; slot <= 70; ++slot) {
@@ -283,7 +283,7 @@ std::vector<ProgramCase> programCases() {
       {"TallyclearFourFields", fourFields, "tallyclear", "", "2026-03-05 10:00:00", 1, ""});
 
   Board viewed = exampleBoard();
-  viewed.files["B.BBS"] = testing_support::readDataFile("viewer/sample.bbs");
+  viewed.files["B.BBS"] = testing_support::readDataFile("bulletinview/sample.bbs");
   viewed.files["README.TXT"] = "just text\r\nand @ sign\r\n";
   viewed.directories = {"SUB"};
   viewed.files["SUB/x"] = "";

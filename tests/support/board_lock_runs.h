@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/progress_display.h"
+#include "logtally/progress_display.h"
 #include "platform/board_lock.h"
 #include "platform/failure.h"
 #include "tests/support/fault_injection.h"
@@ -39,7 +39,7 @@ inline void checkHeldBoardRefusesTheRun(Program program, const ScratchDirectory&
   std::string start = reportStart(platform::ErrorMessage::PermissionDenied, 1100);
   EXPECT_EQ(report.substr(0, start.size()), start) << report;
   std::vector<std::string> expected = {"TALLIVOX by Zarvoquint "};
-  if (program == Program::Logtally) expected.emplace_back(analyzer::kScanningStatus);
+  if (program == Program::Logtally) expected.emplace_back(logtally::kScanningStatus);
   expected.emplace_back(platform::kBoardWaitText);
   EXPECT_EQ(test.screen.messages, expected);
   EXPECT_EQ(dir.read(statsName), oldBoardStats());

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "analyzer/activity_page.h"
-#include "analyzer/stat_table.h"
-#include "analyzer/summary_page.h"
+#include "bulletin/activity_page.h"
+#include "bulletin/summary_page.h"
+#include "logtally/table_steps.h"
 #include "textio/config.h"
 #include "textio/text_writer.h"
 
@@ -27,8 +27,8 @@ struct SlotCounts {
   float yearToDate;  // as in the bulletin copy: the month included
 };
 
-inline analyzer::StatTable copyOf(std::initializer_list<SlotCounts> counts) {
-  analyzer::StatTable copy;
+inline board::StatTable copyOf(std::initializer_list<SlotCounts> counts) {
+  board::StatTable copy;
   for (const SlotCounts& c : counts) {
     copy.monthCount[c.slot] = c.month;
     copy.yearToDateCount[c.slot] = c.yearToDate;
@@ -43,22 +43,22 @@ inline textio::Config configTitled(std::string title) {
   return config;
 }
 
-inline std::string summaryPageOf(const analyzer::StatTable& copy, const textio::Config& config,
+inline std::string summaryPageOf(const board::StatTable& copy, const textio::Config& config,
                                  platform::CalendarDate today) {
   std::string bytes;
   textio::TextWriter writer = textio::memoryWriter(bytes);
-  analyzer::writeSummaryPage(writer, copy, config, today);
+  bulletin::writeSummaryPage(writer, copy, config, today);
   writer.close();
   return bytes;
 }
 
 // Both pages, as the run writes them into one file.
-inline std::string bulletinOf(analyzer::StatTable copy, const textio::Config& config,
+inline std::string bulletinOf(board::StatTable copy, const textio::Config& config,
                               platform::CalendarDate today) {
   std::string bytes;
   textio::TextWriter writer = textio::memoryWriter(bytes);
-  analyzer::writeSummaryPage(writer, copy, config, today);
-  analyzer::writeActivityPage(writer, copy, config);
+  bulletin::writeSummaryPage(writer, copy, config, today);
+  bulletin::writeActivityPage(writer, copy, config);
   writer.close();
   return bytes;
 }

@@ -46,7 +46,7 @@
 #include <set>
 #include <vector>
 
-#include "analyzer/stat_table.h"
+#include "logtally/table_steps.h"
 #include "platform/system_date.h"
 #include "tests/support/bulletins.h"
 
@@ -54,15 +54,15 @@ namespace testing_support {
 
 struct GoldenBulletin {
   const char* goldenFile;
-  analyzer::StatTable copy;
+  board::StatTable copy;
   const char* title;
   platform::CalendarDate today;
   // File lines whose bar is cut or whose number overflows its field.
   std::set<int> widerLines;
 };
 
-inline analyzer::StatTable ordinaryCopy() {
-  analyzer::StatTable copy = copyOf({
+inline board::StatTable ordinaryCopy() {
+  board::StatTable copy = copyOf({
       {1, 3, 30},    {2, 2, 20},   {3, 6, 50},    {4, 9, 60},     {5, 4, 25},    {6, 8, 15},
       {7, 1, 53},    {8, 2, 40},   {9, 0, 7},     {10, 25, 160},  {11, 5, 15},   {12, 1, 5},
       {13, 1, 20},   {14, 5, 105}, {15, 7, 48},   {16, 70, 610},  {17, 40, 230}, {18, 2, 19},
@@ -81,7 +81,7 @@ inline analyzer::StatTable ordinaryCopy() {
   return copy;
 }
 
-inline analyzer::StatTable firstOfMonthCopy() {
+inline board::StatTable firstOfMonthCopy() {
   return copyOf({
       {4, 10, 40}, {7, 0, 3},    {8, 1, 1},    {10, 8, 35}, {11, 2, 5},   {14, 3, 21},
       {15, 2, 9},  {16, 6, 30},  {17, 4, 18},  {18, 1, 4},  {19, 1, 5},   {20, 0, 2},
@@ -94,7 +94,7 @@ inline analyzer::StatTable firstOfMonthCopy() {
 inline std::vector<GoldenBulletin> goldenBulletins() {
   return {
       {"bulletins/ordinary.bbs", ordinaryCopy(), "Harbor Lights Online", {2026, 3, 2}, {}},
-      {"bulletins/cleared.bbs", analyzer::StatTable{}, "Zed", {2026, 1, 15}, {}},
+      {"bulletins/cleared.bbs", board::StatTable{}, "Zed", {2026, 1, 15}, {}},
       // Page two's lines 19 (14400) and 35 (9 p.m.).
       {"bulletins/first_of_month.bbs", firstOfMonthCopy(), "Lighthouse", {2026, 4, 1}, {42, 58}},
   };

@@ -10,20 +10,20 @@
 #include <iomanip>
 #include <sstream>
 
-#include "analyzer/stat_table.h"
+#include "logtally/table_steps.h"
 
 namespace testing_support {
 
 // Bit for bit, element 0 included: -0 and 0 would not be the same file
 // content, and a NaN is the same as itself.
-inline testing::AssertionResult sameTable(const analyzer::StatTable& got,
-                                          const analyzer::StatTable& want) {
+inline testing::AssertionResult sameTable(const board::StatTable& got,
+                                          const board::StatTable& want) {
   constexpr int kShown = 3;
   auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   std::ostringstream differences;
   differences << std::setprecision(9);
   int differing = 0;
-  for (int slot = 0; slot <= analyzer::kSlotCount; ++slot) {
+  for (int slot = 0; slot <= board::kSlotCount; ++slot) {
     bool month = same(got.monthCount[slot], want.monthCount[slot]);
     bool year = same(got.yearToDateCount[slot], want.yearToDateCount[slot]);
     if (month && year) continue;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "analyzer/counted_texts.h"
+#include "scan/counted_texts.h"
 #include "tools/loggen/log_generator.h"
 
 namespace {
@@ -46,8 +46,8 @@ std::uint64_t parseCount(const char* text) {
 
 // The texts of the keyword tests, each followed by an LF.
 int printTexts() {
-  for (const analyzer::CountedTextRule& row : analyzer::kCountedTexts) {
-    if (!analyzer::isTestText(row.id)) continue;
+  for (const scan::CountedTextRule& row : scan::kCountedTexts) {
+    if (!scan::isTestText(row.id)) continue;
     if (std::fwrite(row.text.data(), 1, row.text.size(), stdout) != row.text.size() ||
         std::fputc('\n', stdout) == EOF) {
       std::perror("generate_log: write");

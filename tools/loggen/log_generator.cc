@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "analyzer/counted_texts.h"
+#include "scan/counted_texts.h"
 
 namespace loggen {
 namespace {
 
-using namespace analyzer;
+using namespace scan;
 
 // A counted text as the table has it.
 constexpr std::string_view text(CountedText id) { return countedText(id); }

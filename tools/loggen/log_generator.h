@@ -10,7 +10,7 @@
 // chatter, node status, day banners, long chat lines and the odd garbled
 // line, so that every counted text occurs at a plausible rate, also inside
 // other words. The counted texts in the lines are those of the scan's table
-// (analyzer/counted_texts.h), so that a text changed there is changed here.
+// (scan/counted_texts.h), so that a text changed there is changed here.
 #pragma once
 
 #include <cstdint>
