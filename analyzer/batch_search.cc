@@ -69,7 +69,7 @@ void countClosedLines(MatcherState& state, int lines) {
     // adds nothing, and so does one whose characters the rule rejects.
     if ((set & kMinutesTexts) == kMinutesTexts && state.withPosition[line] >= 4) {
       float& hours = state.table->monthCount[board::kHoursOnLineSlot];
-      hours = addMinutes(hours, state.beforeWith[line].data());
+      countMinutes(state, hours, state.beforeWith[line].data());
     }
     state.found[line] = 0;
   }

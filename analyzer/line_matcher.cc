@@ -38,6 +38,7 @@ void startMatching(LineMatcher& matcher, StatTable& table) {
   }
   MatcherState& state = *matcher.state;
   state.table = &table;
+  state.minutesInOrder = matcher.minutesInOrder;
   matcher.kernel = fastestKernel();
   state.pendingOnes.fill(0);
   state.batchLength = 0;

@@ -18,7 +18,8 @@
 //
 // The contract with countLine: after finishMatching the table holds, bit for
 // bit, what countLine applied to each line in that order would have left in
-// it, whichever kernel searched them.
+// it, whichever kernel searched them (slot 22 aside where the caller takes
+// the minutes in order: minutesInOrder).
 //
 // Terms:
 //   piece    what a caller hands in of a line at a time; a line may come in
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "analyzer/stat_table.h"
 
@@ -77,6 +79,11 @@ struct LineMatcher {
   int bufferedLines = 0;
   std::uint64_t bufferedLength = 0;
   const std::uint32_t* lineLengths = nullptr;
+  // When set before startMatching: slot 22 is left as it is, and the
+  // minutes each line would add to it (0 to 999, minutesBeforeWith) are
+  // appended here in line order instead, for a caller that adds them up
+  // itself (the same float additions, from another starting value).
+  std::vector<std::uint16_t>* minutesInOrder = nullptr;
 
   // The rest belongs to the matcher; startMatching makes it.
   std::unique_ptr<detail::MatcherState> state;

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "analyzer/byte_vectors.h"
 #include "analyzer/counted_texts.h"
@@ -72,7 +73,8 @@ struct MatcherState {
   static constexpr int kKeep = 24;   // what a long line keeps from one part for the next
 
   StatTable* table = nullptr;
-  HourCache hours;  // the hour rule's answers by line start
+  std::vector<std::uint16_t>* minutesInOrder = nullptr;  // LineMatcher::minutesInOrder
+  HourCache hours;                                       // the hour rule's answers by line start
   std::array<std::uint64_t, kSlotCount + 1> pendingOnes{};
   int batchLength = 0;
   int lineCount = 0;  // lines closed in the batch; the current line has this index
@@ -161,6 +163,17 @@ inline std::uint32_t loadKey(const unsigned char* at) {
 inline unsigned char* batchData(MatcherState& state) { return state.buffer + MatcherState::kFront; }
 
 constexpr std::uint64_t bit(int text) { return std::uint64_t{1} << text; }
+
+// A line's minutes, from the three characters before its first "with":
+// added to hours, or listed where the caller takes them in order.
+inline void countMinutes(MatcherState& state, float& hours, const char* beforeWith) {
+  if (state.minutesInOrder == nullptr) {
+    hours = addMinutes(hours, beforeWith);
+    return;
+  }
+  int minutes = minutesBeforeWith(beforeWith);
+  if (minutes >= 0) state.minutesInOrder->push_back(static_cast<std::uint16_t>(minutes));
+}
 
 // Candidate positions of a batch, gathered a few blocks at a time.
 struct Candidates {
@@ -668,7 +681,7 @@ inline void countStretchLines(const Kernel& kernel, LineMatcher& matcher, Matche
     int lineBegin = stretchLineBegin(data, search, line);
     int with = kernel.firstWith(data + lineBegin, static_cast<int>(lengths[line]));
     if (with >= 3)
-      hours = addMinutes(hours, reinterpret_cast<const char*>(data + lineBegin + with - 3));
+      countMinutes(state, hours, reinterpret_cast<const char*>(data + lineBegin + with - 3));
   }
   state.table->monthCount[board::kHoursOnLineSlot] = hours;
   // Every hour mark in the stretch's lines, against those counted: a line

@@ -83,16 +83,20 @@ constexpr int minutesBeforeWith(const char* chars) {
   return digit ? value : -1;
 }
 
-// The minutes rule as the matcher adds it: hours plus the minutes before a
-// line's first "with", in hours; no minutes add nothing.
-inline float addMinutes(float hours, const char* beforeWith) {
+// hours plus minutes (0 to 999, as minutesBeforeWith reads them), in hours.
+inline float addMinuteCount(float hours, int minutes) {
   using textio::Extended;
-  int minutes = minutesBeforeWith(beforeWith);
-  if (minutes < 0) return hours;
   Extended added = minutes < static_cast<int>(kHoursOfMinutes.size())
                        ? kHoursOfMinutes[static_cast<std::size_t>(minutes)]
                        : Extended{static_cast<double>(minutes)} / Extended{60.0};
   return textio::storeFloat(Extended{hours} + added);
+}
+
+// The minutes rule as the matcher adds it: hours plus the minutes before a
+// line's first "with", in hours; no minutes add nothing.
+inline float addMinutes(float hours, const char* beforeWith) {
+  int minutes = minutesBeforeWith(beforeWith);
+  return minutes < 0 ? hours : addMinuteCount(hours, minutes);
 }
 
 // value + 1 + 1 + ... (times ones), each sum rounded to a float: how the

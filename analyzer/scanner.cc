@@ -8,10 +8,12 @@
 #include "analyzer/counted_texts.h"
 #include "analyzer/line_matcher.h"
 #include "analyzer/line_rules.h"
+#include "analyzer/piece_scan.h"
 #include "analyzer/progress_display.h"
 #include "analyzer/reader_lines.h"
 #include "analyzer/step_labels.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "textio/extended.h"
 #include "textio/float_store.h"
 #include "textio/text_reader.h"
@@ -72,9 +74,14 @@ void countLine(std::string_view line, StatTable& table) {
 
 void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
                      std::string_view logPath, StatTable& table) {
-  textio::TextReader reader =
-      atStep(kLogOpenStep, [&] { return textio::openForReading(calls, logPath); });
-  const std::uint64_t totalLength = atStep(kLogOpenStep, [&] { return reader.fileLength(); });
+  scanActivityLog(calls, display, logPath, table, hostScanSpread());
+}
+
+void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
+                     std::string_view logPath, StatTable& table, const ScanSpread& spread) {
+  std::unique_ptr<platform::InputFile> log =
+      atStep(kLogOpenStep, [&] { return platform::openInputFile(calls, logPath); });
+  const std::uint64_t totalLength = atStep(kLogOpenStep, [&] { return log->size(); });
   // An exact count: a float would stop counting single bytes above 16 MiB.
   // The nodes may append to the log while it is read; what they append is
   // counted as well, but the bytes read stop at the length taken at the
@@ -83,10 +90,28 @@ void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
   auto addRead = [totalLength](std::uint64_t bytes, std::uint64_t more) {
     return std::min(bytes + more, totalLength);
   };
+  // The bar then moves a piece at a time, through figures the scan on one
+  // thread passes through too.
+  if (scansInPieces(spread, totalLength)) {
+    atStep(kLogScanStep, [&] {
+      scanLogInPieces(*log, totalLength, spread, table, [&](std::uint64_t lineCharacters) {
+        bytesRead = addRead(bytesRead, lineCharacters);
+        if (!progressUnchanged(display, bytesRead, totalLength)) {
+          atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
+        }
+      });
+    });
+    bytesRead = totalLength;
+    atStep(kProgressStep, [&] { updateProgress(display, bytesRead, totalLength); });
+    atStep(kLogCloseStep, [&] { log.reset(); });
+    return;
+  }
+  textio::TextReader reader(std::move(log));
   // The matcher applies the same rules as countLine, many lines at a time;
   // its counts are all in the table once matching is finished.
   auto matcher = std::make_unique<LineMatcher>();
   startMatching(*matcher, table);
+  if (spread.kernel) matcher->kernel = *spread.kernel;
   // The display only moves forward: when neither the first nor the last
   // lines of a stretch changes it, none of them does.
   auto afterStretch = [&] {

@@ -10,10 +10,15 @@
 namespace analyzer {
 
 struct ProgressDisplay;
+struct ScanSpread;
 
-// Opens the log, counts every line into table, shows progress after each line.
+// Opens the log, counts every line into table, shows progress after each
+// line; a long log on the cores that hostScanSpread gives (piece_scan.h).
 void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
                      std::string_view logPath, StatTable& table);
+// The same on the cores that spread gives.
+void scanActivityLog(platform::SystemCalls& calls, ProgressDisplay& display,
+                     std::string_view logPath, StatTable& table, const ScanSpread& spread);
 
 // The straightforward rules applied to one whole line: the reference that the
 // streaming scan must agree with.

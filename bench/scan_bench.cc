@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analyzer/line_matcher.h"
+#include "analyzer/piece_scan.h"
 #include "analyzer/progress_display.h"
 #include "analyzer/reader_lines.h"
 #include "analyzer/scanner.h"
@@ -203,13 +204,17 @@ void BM_UpdateProgressPerLine(benchmark::State& state) {
   reportPerMegabyte(state, normalLog().size());
 }
 
-// The whole scan of a log file: reading, matching, counting and progress.
-void scanFile(benchmark::State& state, const LogFile& file, std::uint64_t bytes) {
+// The whole scan of a log file: reading, matching, counting and progress,
+// on one thread or in pieces on several (timed by the clock then: the
+// other threads' time is not the caller's).
+void scanFile(benchmark::State& state, const LogFile& file, std::uint64_t bytes, int threads = 1) {
   platform::ScreenModel screen;
+  analyzer::ScanSpread spread;
+  spread.threads = threads;
   for (auto _ : state) {
     analyzer::ProgressDisplay display{screen};
     analyzer::StatTable table;
-    analyzer::scanActivityLog(platform::hostSystemCalls(), display, file.path(), table);
+    analyzer::scanActivityLog(platform::hostSystemCalls(), display, file.path(), table, spread);
     benchmark::DoNotOptimize(table);
   }
   reportPerMegabyte(state, bytes);
@@ -220,6 +225,9 @@ void BM_ScanActivityLog(benchmark::State& state) {
 }
 void BM_ScanActivityLogSingleLine(benchmark::State& state) {
   scanFile(state, singleLineLogFile(), singleLineLog().size());
+}
+void BM_ScanActivityLogInPieces(benchmark::State& state) {
+  scanFile(state, normalLogFile(), normalLog().size(), static_cast<int>(state.range(0)));
 }
 
 BENCHMARK(BM_ReadLinePieces)->Unit(benchmark::kMillisecond);
@@ -236,6 +244,7 @@ BENCHMARK(BM_CountLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateProgressPerLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanActivityLog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanActivityLogSingleLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanActivityLogInPieces)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -37,6 +37,10 @@ class InputFile {
   virtual ~InputFile() = default;
   // Reads up to count bytes; 0 at the end of the file.
   virtual std::size_t read(char* buffer, std::size_t count) = 0;
+  // Reads up to count bytes from offset on, fewer only at the end of the
+  // file; the read position of read() stays where it is. Several threads
+  // may read at once, each at its own offset.
+  virtual std::size_t readAt(char* buffer, std::size_t count, std::uint64_t offset) = 0;
   // The size of the file in bytes when it was opened.
   virtual std::uint64_t size() const = 0;
   // When the file was last written, in seconds since 1970-01-01 UTC, as the

@@ -74,6 +74,16 @@ class HostInputFile final : public InputFile {
     }
     return done;
   }
+  std::size_t readAt(char* buffer, std::size_t count, std::uint64_t offset) override {
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t n = calls_.pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) raise(ErrorMessage::PathFileAccessError);
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
   std::uint64_t size() const override { return size_; }
   std::optional<std::int64_t> modificationTime() const override { return modified_; }
 

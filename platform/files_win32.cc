@@ -62,6 +62,20 @@ class HostInputFile final : public InputFile {
     }
     return done;
   }
+  std::size_t readAt(char* buffer, std::size_t count, std::uint64_t offset) override {
+    std::size_t done = 0;
+    while (done < count) {
+      std::uint32_t n = 0;
+      std::size_t ask = std::min(count - done, kLargestTransfer);
+      if (!calls_.readFileAt(file_, buffer + done, static_cast<std::uint32_t>(ask), offset + done,
+                             n)) {
+        raiseLastError();
+      }
+      if (n == 0) break;
+      done += n;
+    }
+    return done;
+  }
   std::uint64_t size() const override { return size_; }
   std::optional<std::int64_t> modificationTime() const override { return modified_; }
 

@@ -15,6 +15,12 @@ class MemoryInputFile final : public InputFile {
     position_ += n;
     return n;
   }
+  std::size_t readAt(char* buffer, std::size_t count, std::uint64_t offset) override {
+    if (offset >= bytes_.size()) return 0;
+    std::size_t n = std::min<std::size_t>(count, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return n;
+  }
   std::uint64_t size() const override { return bytes_.size(); }
 
  private:

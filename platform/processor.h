@@ -8,4 +8,8 @@ namespace platform {
 // (Linux's HWCAP_NEON); false on every other processor and host.
 bool processorHasNeon();
 
+// How many processors this process may run on (its affinity, where the host
+// has one); at least 1.
+int usableProcessors();
+
 }  // namespace platform

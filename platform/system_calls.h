@@ -24,6 +24,7 @@ class SystemCalls {
 
   virtual int open(const char* path, int flags, mode_t mode);
   virtual ssize_t read(int fd, void* buffer, size_t count);
+  virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
   virtual ssize_t write(int fd, const void* buffer, size_t count);
   virtual int fsync(int fd);
   virtual int close(int fd);

@@ -27,6 +27,13 @@ ssize_t SystemCalls::read(int fd, void* buffer, size_t count) {
   return n;
 }
 
+ssize_t SystemCalls::pread(int fd, void* buffer, size_t count, off_t offset) {
+  ssize_t n;
+  do n = ::pread(fd, buffer, count, offset);
+  while (n < 0 && errno == EINTR);
+  return n;
+}
+
 ssize_t SystemCalls::write(int fd, const void* buffer, size_t count) {
   ssize_t n;
   do n = ::write(fd, buffer, count);

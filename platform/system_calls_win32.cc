@@ -41,6 +41,18 @@ bool SystemCalls::readFile(Handle file, void* buffer, std::uint32_t count, std::
   return ok;
 }
 
+bool SystemCalls::readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t offset,
+                             std::uint32_t& done) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD n = 0;
+  bool ok = ::ReadFile(file, buffer, count, &n, &at);
+  if (!ok && ::GetLastError() == ERROR_HANDLE_EOF) ok = true;
+  done = n;
+  return ok;
+}
+
 bool SystemCalls::writeFile(Handle file, const void* bytes, std::uint32_t count,
                             std::uint32_t& done) {
   DWORD n = 0;

@@ -37,6 +37,10 @@ class SystemCalls {
   virtual std::uint32_t getFileAttributes(const wchar_t* path);
   virtual bool setFileAttributes(const wchar_t* path, std::uint32_t attributes);
   virtual bool readFile(Handle file, void* buffer, std::uint32_t count, std::uint32_t& done);
+  // ReadFile at an offset given in an OVERLAPPED; false with ERROR_HANDLE_EOF
+  // counts as the end of the file, done 0.
+  virtual bool readFileAt(Handle file, void* buffer, std::uint32_t count, std::uint64_t offset,
+                          std::uint32_t& done);
   virtual bool writeFile(Handle file, const void* bytes, std::uint32_t count, std::uint32_t& done);
   virtual bool flushFileBuffers(Handle file);
   virtual bool closeHandle(Handle object);

@@ -47,9 +47,17 @@ StepAccount chooseAccount(uid_t effectiveUid, const struct stat& board, bool asR
                           const AccountLookup& lookup, const std::string& unit,
                           const std::string& boardPath);
 
-// Becomes account for good: groups, then group, then user, then checks that
-// neither root's uid nor gid nor a capability can be taken back. False with
-// the reason where any of that fails; the process must then end.
+// Becomes account for good: groups, then group, then user, then gives up
+// every capability and checks that neither root's uid nor a capability can
+// be taken back. False with the reason where any of that fails; the process
+// must then end.
 bool becomeAccount(const Account& account, std::string& reason);
+
+// Gives up every capability (permitted, effective, inheritable, ambient),
+// so that neither the step nor the program it starts holds one: the unit
+// hands the steps theirs as ambient capabilities and keeps root from
+// gaining any at exec (SecureBits=noroot), so a run that stays root holds
+// none. False with the reason where one remains.
+bool dropCapabilities(std::string& reason);
 
 }  // namespace service

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <linux/capability.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -33,7 +34,6 @@ std::string errorText(const char* call) { return std::string(call) + ": " + std:
 }  // namespace
 
 std::optional<Account> filesAccount(uid_t uid) {
-  errno = 0;
   struct passwd* entry = ::getpwuid(uid);
   if (entry == nullptr) return std::nullopt;
   Account account;
@@ -116,7 +116,23 @@ bool becomeAccount(const Account& account, std::string& reason) {
     reason = "root's uid could be taken back";
     return false;
   }
-  if (account.uid != 0 && anyCapability()) {
+  return dropCapabilities(reason);
+}
+
+bool dropCapabilities(std::string& reason) {
+  // EINVAL: a kernel without ambient capabilities, which has none to clear.
+  if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) {
+    reason = errorText("prctl");
+    return false;
+  }
+  __user_cap_header_struct header{};
+  header.version = _LINUX_CAPABILITY_VERSION_3;
+  __user_cap_data_struct none[2]{};
+  if (::syscall(SYS_capset, &header, none) != 0) {
+    reason = errorText("capset");
+    return false;
+  }
+  if (anyCapability()) {
     reason = "capabilities remain";
     return false;
   }

@@ -8,13 +8,13 @@
 
 #include <cstring>
 
+#include "service/board_names.h"
 #include "service/random_name.h"
 
 namespace service {
 namespace {
 
 constexpr mode_t kMarkerMode = 0644;
-constexpr std::size_t kRandomLength = 12;
 
 // Why name cannot be a marker, or empty where a rename may replace it.
 std::string standsInTheWay(int board, const std::string& name) {
@@ -56,7 +56,7 @@ bool writeMarker(int board, std::string_view markerName, std::string_view text, 
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-    temporary = "." + name + "." + randomCharacters(kRandomLength);
+    temporary = markerTemporaryStem(name) + randomCharacters(kTemporaryRandom);
     fd = ::openat(board, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   0600);
     if (fd < 0 && errno != EEXIST) break;

@@ -22,6 +22,15 @@ struct RequestTaking {
 // Takes every request in the directory open as board.
 RequestTaking takeRequests(int board);
 
+// Removes name in parent, a directory with everything it holds, never
+// following a link; false with the reason of the first entry that stays.
+bool removeWhole(int parent, const std::string& name, std::string& reason);
+
+// Removes what steps that were killed left in board: taken requests and
+// markers' temporaries (board_names.h). Only one step serves a board at a
+// time, so none of them is in use. The reasons of those that stay.
+std::vector<std::string> removeLeftovers(int board);
+
 // Whether a request stands in board, whatever its kind.
 bool requestWaiting(int board);
 

@@ -20,8 +20,6 @@ constexpr int kDeepestRemoval = 32;
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
-// Removes name in parent, and a directory with everything it holds, never
-// following a link; false with the reason of the first entry that stays.
 bool removeEntry(int parent, const std::string& name, int depth, std::string& reason) {
   if (::unlinkat(parent, name.c_str(), 0) == 0) return true;
   if (errno != EISDIR) {
@@ -69,17 +67,42 @@ bool removeEntry(int parent, const std::string& name, int depth, std::string& re
 std::string renameAside(int board, const std::string& name) {
   struct stat request;
   if (::fstatat(board, name.c_str(), &request, AT_SYMLINK_NOFOLLOW) != 0) return "";
-  std::string aside = "." + name + "." + std::to_string(request.st_ino);
+  std::string aside = takenRequestName(name, request.st_ino);
   if (::renameat2(board, name.c_str(), board, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
   // A name left aside by an earlier request, or a file system that cannot
   // rename without replacing: a name no one can foresee.
   if (errno != EEXIST && errno != EINVAL) return "";
-  aside += "." + randomCharacters(8);
+  aside.append(".").append(randomCharacters(kAsideRandom));
   if (::renameat(board, name.c_str(), board, aside.c_str()) == 0) return aside;
   return "";
 }
 
 }  // namespace
+
+bool removeWhole(int parent, const std::string& name, std::string& reason) {
+  return removeEntry(parent, name, 0, reason);
+}
+
+std::vector<std::string> removeLeftovers(int board) {
+  std::vector<std::string> left;
+  int listed = ::openat(board, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (listing == nullptr) {
+    if (listed >= 0) ::close(listed);
+    left.push_back("cannot list the directory: " + reasonOf(errno));
+    return left;
+  }
+  std::vector<std::string> leftovers;
+  while (struct dirent* entry = ::readdir(listing)) {
+    if (isServiceLeftover(entry->d_name)) leftovers.push_back(entry->d_name);
+  }
+  ::closedir(listing);
+  for (const std::string& name : leftovers) {
+    std::string reason;
+    if (!removeWhole(board, name, reason)) left.push_back(reason);
+  }
+  return left;
+}
 
 RequestTaking takeRequests(int board) {
   RequestTaking taking;
@@ -91,7 +114,7 @@ RequestTaking takeRequests(int board) {
       continue;
     }
     std::string reason;
-    if (!removeEntry(board, aside, 0, reason)) taking.leftAside.push_back(reason);
+    if (!removeWhole(board, aside, reason)) taking.leftAside.push_back(reason);
   }
   return taking;
 }

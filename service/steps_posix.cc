@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/echoed_text.h"
 #include "platform/viewer_host.h"
@@ -56,6 +58,8 @@ std::string pathUnitOf(const std::string& unit) {
 }
 
 int begin(const Board& board) {
+  for (const std::string& left : removeLeftovers(board.directory))
+    say(board, "what a killed step left in " + board.path + " stays: " + left);
   RequestTaking taking = takeRequests(board.directory);
   std::string pathUnit = pathUnitOf(board.unit);
   for (const std::string& untaken : taking.untaken) {
@@ -68,6 +72,7 @@ int begin(const Board& board) {
   }
   for (const std::string& left : taking.leftAside)
     say(board, "a taken request stays aside in " + board.path + ": " + left);
+
   for (std::string_view marker : {kFailureMarker, kDoneMarker}) {
     std::string reason;
     if (!removeMarker(board.directory, marker, reason)) say(board, board.path + ": " + reason);
@@ -147,17 +152,26 @@ int runStep(Step step, const std::string& unit, const std::string& programs) {
     say(board, "cannot read " + board.path + ": " + std::strerror(errno));
     return 1;
   }
+  std::string reason;
+  // An account that a drop-in named starts with the steps' capabilities
+  // too: given up before anything else.
+  if (::geteuid() != 0 && !dropCapabilities(reason)) {
+    say(board, "cannot give up the capabilities: " + reason);
+    return 1;
+  }
   const char* asRoot = std::getenv("LOGTALLY_AS_ROOT");
   board.account =
       chooseAccount(::geteuid(), directory, asRoot != nullptr && std::strcmp(asRoot, "yes") == 0,
                     filesAccount, unit, board.path);
   if (board.account.switches) {
-    std::string reason;
     if (!becomeAccount(board.account.account, reason)) {
       say(board, "cannot become " + board.account.account.name + ", the owner of " + board.path +
                      ": " + reason);
       return 1;
     }
+  } else if (!dropCapabilities(reason)) {
+    say(board, "cannot give up the capabilities: " + reason);
+    return 1;
   }
   board.directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (board.directory < 0) {

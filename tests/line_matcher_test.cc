@@ -698,9 +698,17 @@ TEST(ScanActivityLog, CountsAndShowsProgressAsLineByLineDoes) {
   testing_support::ScratchDirectory dir;
   // A generated log with lines the reader's own rules must take: zeros, an
   // LF CR inside a line, a line longer than the reader's buffer, a CR LF
-  // across the end of the first buffer.
+  // across the end of the first buffer, runs of empty lines ending in an LF
+  // that belongs to the next line.
   std::string log = loggen::generateLog({200 * 1024, 7, false});
   log.insert(1000, "Mon\0DROP\n\rSat"s);
+  std::string crLfs;
+  for (int i = 0; i < 9000; ++i) crLfs += "\r\n";
+  for (const std::string& lines :
+       {std::string(20001, '\r') + "\n\n07 ] - Mon\r", crLfs + "\n\r7 ] - DROP\r",
+        "\r\n\r\0\n\r\r\n\r\r\n\r\r\n\r\r\n\r\n12 ] - Sat\r"s}) {
+    log.insert(log.find('\r', 2000 + log.size() / 8) + 1, lines);
+  }
   log.insert(70000, std::string(100000, 'y') + "Logged: 9 with\r\n");
   std::size_t firstBufferEnd = 64 * 1024;
   log.insert(firstBufferEnd - 1, "DROP\r\n");

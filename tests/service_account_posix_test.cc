@@ -1,6 +1,7 @@
 // Whom the service's steps run as: the choice for every kind of board and
 // caller, with the account databases replaced by a table, and the switch
 // itself, made for real in a child as root, which must leave no way back.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
@@ -102,6 +103,25 @@ TEST(AccountSwitch, LeavesNoWayBackToRoot) {
     if (::syscall(SYS_capget, &header, data) != 0 || data[0].permitted != 0 ||
         data[0].effective != 0)
       return 14;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// Root that stays root gives up its capabilities: then it cannot take
+// another uid, nor read what only its DAC override would let it read.
+TEST(AccountSwitch, RootThatStaysGivesUpEveryCapability) {
+  if (!testing_support::canChangeAccount()) GTEST_SKIP() << "needs root to hold capabilities";
+  int result = testing_support::resultAsAccount(0, 0, {0}, [] {
+    std::string reason;
+    if (!service::dropCapabilities(reason)) return 10;
+    if (::setresuid(-1, kOwner, -1) == 0 || ::setgroups(0, nullptr) == 0) return 11;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return 12;
+    for (const auto& word : data) {
+      if (word.permitted != 0 || word.effective != 0 || word.inheritable != 0) return 13;
+    }
     return 0;
   });
   EXPECT_EQ(result, 0);

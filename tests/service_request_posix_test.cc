@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "service/request.h"
 #include "tests/support/other_account.h"
@@ -124,6 +126,43 @@ TEST(RequestTaking, WithoutWriteOnTheDirectoryTheRequestIsReportedUntaken) {
   ::chmod(scratch.path().c_str(), 0755);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(scratch.read("TALLY.REQ"), "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What killed steps leave is removed, whatever it is; names of other forms
+// stay, however close.
+TEST(RequestTaking, LeftoversOfKilledStepsAreRemovedAndNothingElse) {
+  ScratchDirectory scratch;
+  for (const char* leftover : {".TALLY.REQ.123", ".tally.req.9.AbCdEf12", ".TALLY.END.ABCDEFabcdef",
+                               ".TALLY.ERR.012345678901"})
+    scratch.write(leftover, "");
+  scratch.write(".TALLY.REQ.77/inside/deeper", "x");
+  ASSERT_EQ(::symlink("outside", scratch.pathOf(".TALLY.REQ.78").c_str()), 0);
+  const char* kept[] = {".TALLY.REQ.",
+                        ".TALLY.REQ.12a",
+                        ".TALLY.REQ.1.short",
+                        ".TALLY.REQ.1.AbCdEf12.x",
+                        ".TALLY.END.abc",
+                        ".TALLY.END.ABCDEFabcde!",
+                        ".STATS.DAT.logtally-abcdef",
+                        ".TALLY.BAT.ABCDEFabcdef",
+                        "TALLY.END",
+                        "outside"};
+  std::vector<std::string> names(std::begin(kept), std::end(kept));
+  std::sort(names.begin(), names.end());
+  std::string listing;
+  for (const std::string& name : names) {
+    scratch.write(name, "kept");
+    listing += name + "\n";
+  }
+  int board = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(board, 0);
+  EXPECT_EQ(service::removeLeftovers(board), std::vector<std::string>{});
+  ::close(board);
+  EXPECT_EQ(scratch.listing(), listing);
 }
 
 }  // namespace

@@ -103,7 +103,9 @@ TEST(ReadLinePiece, StreamsALongLine) {
     ++pieces;
   }
   EXPECT_EQ(joined, line);
-  EXPECT_GT(pieces, 5);
+  // The zeros are dropped as the blocks are read: no piece ends at one.
+  EXPECT_EQ(pieces,
+            static_cast<int>((line.size() + TextReader::kBlockSize - 1) / TextReader::kBlockSize));
   EXPECT_EQ(reader.readLine(), "next");
 }
 

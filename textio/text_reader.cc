@@ -1,14 +1,16 @@
-// Implementation details. The file is read in large blocks; a character 0 is
-// skipped wherever it stands, also where the rules look at "the next
-// character" (the LF after a line's CR, atEnd), so a file padded with zeros
-// reads as if they were not there. The first character 26 ends the readable
-// content for good, whatever follows it. The LF after a line-ending CR is
-// looked for lazily, at the start of the next operation: a line piece handed
-// out as a view into the block must stay valid, so the reader cannot read a
-// new block to find that LF before the piece is used.
+// Implementation details. The file is read in large blocks; where a character
+// 0 is met, it and every other one after it in the block are dropped, so that
+// it is absent wherever it stands, also where the rules look at "the next character" (the LF after
+// a line's CR, atEnd), and a file padded with zeros reads as if they were not there. The first
+// character 26 ends the readable content for good, whatever follows it. The LF after a line-ending
+// CR is looked for lazily, at the start of the next operation: a line piece handed out as a view
+// into the block must stay valid, so the reader cannot read a new block to find that LF before the
+// piece is used.
 #include "textio/text_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #ifdef __SSE2__
@@ -35,38 +37,84 @@ constexpr char kEndOfFileMark = 26;
 // A character that peek would return as it stands.
 bool isVisible(char c) { return c != 0 && c != kEndOfFileMark; }
 
-// The first character at or after from that a line has to look at (0, 26,
-// CR or LF), or end. A log line is mostly ordinary characters, and a long
-// log spends its reading time here: 64 characters are looked at per step,
-// so that the step usually ends at the first try, at the line's CR. The
-// step only asks which characters are 26 or below; the few such that are
-// none of the four (a tab) are passed over one by one.
-std::size_t findLineControl(const char* bytes, std::size_t from, std::size_t end) {
-  auto isControl = [](char c) { return c == 0 || c == kEndOfFileMark || c == kCr || c == kLf; };
+// The first CR, character 26 or character 0 in [from, end), or end: where a
+// line may end, or where zeros are to be dropped. A log spends its reading
+// time here, so 64 characters are looked at per step; an LF needs no stop,
+// since only the character before a CR tells whether that CR ends the line.
+std::size_t findLineEnd(const char* bytes, std::size_t from, std::size_t end) {
 #ifdef __SSE2__
-  const __m128i highest = _mm_set1_epi8(kEndOfFileMark);
-  auto lowIn16 = [&](const char* at) {
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i mark = _mm_set1_epi8(kEndOfFileMark);
+  const __m128i zero = _mm_setzero_si128();
+  auto stopsIn16 = [&](const char* at) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(chunk, highest), chunk);
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(low)));
+    __m128i stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, mark)),
+                     _mm_cmpeq_epi8(chunk, zero));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stops)));
   };
-  while (from + 64 <= end) {
+  for (; from + 64 <= end; from += 64) {
     const char* at = bytes + from;
-    std::uint64_t low =
-        lowIn16(at) | lowIn16(at + 16) << 16 | lowIn16(at + 32) << 32 | lowIn16(at + 48) << 48;
-    if (low == 0) {
-      from += 64;
-      continue;
+    std::uint64_t stops = stopsIn16(at) | stopsIn16(at + 16) << 16 | stopsIn16(at + 32) << 32 |
+                          stopsIn16(at + 48) << 48;
+    if (stops != 0) return from + static_cast<std::size_t>(__builtin_ctzll(stops));
+  }
+#else
+  // Eight characters a step: a byte of the word equal to one of the three
+  // sets the high bit of its lane in the mask (and may set higher lanes'
+  // too, which the search past the first one never reads).
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  auto zeroLanes = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+  for (; from + 8 <= end; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + from, sizeof word);
+    if ((zeroLanes(word ^ (kOnes * kCr)) | zeroLanes(word ^ (kOnes * kEndOfFileMark)) |
+         zeroLanes(word)) != 0) {
+      break;
     }
-    std::size_t first = from + static_cast<std::size_t>(__builtin_ctzll(low));
-    if (isControl(bytes[first])) return first;
-    from = first + 1;
   }
 #endif
   for (; from < end; ++from) {
-    if (isControl(bytes[from])) return from;
+    if (bytes[from] == kCr || bytes[from] == kEndOfFileMark || bytes[from] == 0) return from;
   }
   return end;
+}
+
+// Drops every character 0 from the count bytes, which keep their order;
+// returns how many are left.
+// REQUIRES: the first byte is 0.
+std::size_t withoutZeros(char* bytes, std::size_t count) {
+  char* out = bytes;
+  const char* in = bytes + 1;
+  const char* end = bytes + count;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  while (in + 8 <= end) {
+    std::uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    if (((word - kOnes) & ~word & kHighs) == 0) {
+      std::memcpy(out, in, sizeof word);
+      out += 8;
+      in += 8;
+      continue;
+    }
+    if (word == 0) {  // a file padded with zeros
+      in += 8;
+      continue;
+    }
+    // Stored either way, kept only when not 0: no branch to mispredict.
+    for (int i = 0; i < 8; ++i) {
+      *out = in[i];
+      out += in[i] != 0;
+    }
+    in += 8;
+  }
+  for (; in < end; ++in) {
+    *out = *in;
+    out += *in != 0;
+  }
+  return static_cast<std::size_t>(out - bytes);
 }
 
 }  // namespace
@@ -82,6 +130,15 @@ bool TextReader::refill() {
   return filled_ > 0;
 }
 
+// A character 0 counts as absent wherever it stands, so the rest of the
+// block reads the same without them: and neither the line search nor the
+// matcher then stops at one again (a file of NULs between its lines, a
+// binary file named as the log). Only the rest: the pieces handed out
+// before the position stay as they are.
+void TextReader::dropZeros() {
+  filled_ = position_ + withoutZeros(block() + position_, filled_ - position_);
+}
+
 // The next visible character, not consumed: position_ then stands on it.
 int TextReader::peek() {
   while (!ended_) {
@@ -91,7 +148,7 @@ int TextReader::peek() {
     }
     char c = block()[position_];
     if (c == 0) {
-      ++position_;
+      dropZeros();
       continue;
     }
     if (c == kEndOfFileMark) {
@@ -215,31 +272,29 @@ LinePiece TextReader::readLinePiece() {
   }
   std::size_t start = position_;
   while (position_ < filled_) {
-    std::size_t next = findLineControl(block(), position_, filled_);
+    std::size_t next = findLineEnd(block(), position_, filled_);
     if (next != position_) {
-      afterInLineLf_ = false;
+      afterInLineLf_ = block()[next - 1] == kLf;
       position_ = next;
       if (next == filled_) break;
     }
-    char c = block()[position_];
-    if (c == 0) break;
-    if (c == kEndOfFileMark) {
+    if (block()[position_] == 0) {
+      dropZeros();
+      continue;
+    }
+    if (block()[position_] == kEndOfFileMark) {
       ended_ = true;
       lineOpen_ = false;
       return {std::string_view(block() + start, position_ - start), true};
     }
-    if (c == kCr) {
-      if (!afterInLineLf_) {
-        std::string_view text = std::string_view(block() + start, position_ - start);
-        ++position_;
-        lineOpen_ = false;
-        lfMayFollow_ = true;
-        return {text, true};
-      }
-      afterInLineLf_ = false;
-    } else {
-      afterInLineLf_ = c == kLf;
+    if (!afterInLineLf_) {
+      std::string_view text = std::string_view(block() + start, position_ - start);
+      ++position_;
+      lineOpen_ = false;
+      lfMayFollow_ = true;
+      return {text, true};
     }
+    afterInLineLf_ = false;
     ++position_;
   }
   return {std::string_view(block() + start, position_ - start), false};

@@ -66,6 +66,7 @@ class TextReader {
   void skipBlanks();
   void skipSeparatorAfterBlanks();
   void settleLineEnd();
+  void dropZeros();
   char* block() { return buffer_.data() + kReadableBefore; }
 
   std::unique_ptr<platform::InputFile> file_;
