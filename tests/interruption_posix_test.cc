@@ -64,7 +64,8 @@ class BlockingCalls : public testing_support::FaultInjectingCalls {
   // A root run writes through the directory it holds, as /proc/self/fd/N,
   // which names another directory in the parent: the one it is open on.
   static std::string pathTheParentCanUse(const std::string& directory) {
-    if (directory.rfind("/proc/self/fd/", 0) != 0) return std::filesystem::absolute(directory).string();
+    if (directory.rfind("/proc/self/fd/", 0) != 0)
+      return std::filesystem::absolute(directory).string();
     char target[4096];
     ssize_t n = ::readlink(directory.c_str(), target, sizeof target);
     return n > 0 && static_cast<std::size_t>(n) < sizeof target

@@ -348,8 +348,8 @@ TEST(ReadOnly, StatisticsWithoutAWriteBitAreNotSaved) {
   // The lock file takes the statistics file's access, none: root opens it
   // anyway and is refused the save, any other account is refused the lock.
   testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
-  EXPECT_TRUE(reportsOnce(cleared, ::geteuid() == 0 ? "Path/File access error" : "Permission denied",
-                          1100));
+  EXPECT_TRUE(reportsOnce(cleared,
+                          ::geteuid() == 0 ? "Path/File access error" : "Permission denied", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
 
