@@ -51,6 +51,10 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 install(FILES README.md ${PROJECT_BINARY_DIR}/documents/copyright
               ${PROJECT_BINARY_DIR}/documents/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documents beside the README, in docs/ as in the source tree, so that
+# the README's links lead to them.
+file(GLOB documents CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${documents} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # A new version needs its changelog entry; a developer's build (scripts/test,
 # with -Werror=dev) stops here, a user's build only warns.

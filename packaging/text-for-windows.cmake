@@ -1,6 +1,6 @@
 # Writes TEXT from SOURCE as plain text with CR LF line ends, as a Windows
 # editor shows it: a manual page (*.1) formatted by GROFF, anything else
-# copied.
+# copied, a Markdown file's links to the others leading to their .txt.
 #   cmake -DSOURCE=man/logtally.1 -DTEXT=logtally.txt -DGROFF=groff -P text-for-windows.cmake
 if(SOURCE MATCHES "\\.1$")
   # Plain characters without overstriking, and no hyphenation.
@@ -14,6 +14,10 @@ if(SOURCE MATCHES "\\.1$")
   endif()
 else()
   file(READ ${SOURCE} text)
+  # The zip holds each document as NAME.txt: links between them follow.
+  if(SOURCE MATCHES "\\.md$")
+    string(REGEX REPLACE "\\]\\(((docs/)?[a-z-]+)\\.md" "](\\1.txt" text "${text}")
+  endif()
 endif()
 string(REPLACE "\r\n" "\n" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")

@@ -41,10 +41,13 @@ class BlockingCalls : public testing_support::FaultInjectingCalls {
   int mkstemp(char* pathTemplate) override {
     int fd = FaultInjectingCalls::mkstemp(pathTemplate);
     std::string path = pathTemplate;
+    // An ordinary user's run names its temporary relative to the board.
     std::size_t slash = path.rfind('/');
-    if (fd >= 0 && path.substr(slash + 1).rfind(stem_, 0) == 0) {
+    std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (fd >= 0 && name.rfind(stem_, 0) == 0) {
       watched_ = fd;
-      path_ = pathTheParentCanUse(path.substr(0, slash)) + path.substr(slash) + "\n";
+      path_ = pathTheParentCanUse(directory) + "/" + name + "\n";
     }
     return fd;
   }
@@ -61,7 +64,8 @@ class BlockingCalls : public testing_support::FaultInjectingCalls {
   // A root run writes through the directory it holds, as /proc/self/fd/N,
   // which names another directory in the parent: the one it is open on.
   static std::string pathTheParentCanUse(const std::string& directory) {
-    if (directory.rfind("/proc/self/fd/", 0) != 0) return directory;
+    if (directory.rfind("/proc/self/fd/", 0) != 0)
+      return std::filesystem::absolute(directory).string();
     char target[4096];
     ssize_t n = ::readlink(directory.c_str(), target, sizeof target);
     return n > 0 && static_cast<std::size_t>(n) < sizeof target

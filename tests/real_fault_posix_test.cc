@@ -345,8 +345,11 @@ TEST(ReadOnly, StatisticsWithoutAWriteBitAreNotSaved) {
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
   EXPECT_EQ(dir.listing(), withLockFile("ACTIVITY.LOG\nBULLETIN.BBS\nSTATCFG.ZOV\nSTATS.DAT\n"));
 
+  // The lock file takes the statistics file's access, none: root opens it
+  // anyway and is refused the save, any other account is refused the lock.
   testing_support::ProgramRun cleared = runProgram(dir, TALLYCLEAR_BINARY);
-  EXPECT_TRUE(reportsOnce(cleared, "Path/File access error", 1100));
+  EXPECT_TRUE(reportsOnce(cleared,
+                          ::geteuid() == 0 ? "Path/File access error" : "Permission denied", 1100));
   EXPECT_EQ(dir.read("STATS.DAT"), oldStats());
 }
 

@@ -51,6 +51,8 @@ int raceAsMember(const std::string& board, const std::string& victim, const std:
   int watch = ::inotify_init1(IN_CLOEXEC);
   if (watch < 0 || ::inotify_add_watch(watch, board.c_str(), IN_CREATE | IN_MODIFY | IN_ATTRIB) < 0)
     return 20;
+  // The writer starts only now: a create before the watch would go unseen.
+  if (::write(done, "r", 1) != 1) return 26;
   for (int round = 0;; ++round) {
     char stepByte;
     if (::read(announced, &stepByte, 1) != 1) return 0;  // the writer is done
@@ -121,6 +123,11 @@ TEST(MarkerRace, AGroupMemberSwappingLinksInChangesNothingOutside) {
   ::close(announce[0]);
   ::close(acted[1]);
   int writerAnnounce = announce[1], writerActed = acted[0];
+  char watching = 0;
+  struct pollfd memberReady = {writerActed, POLLIN, 0};
+  ASSERT_TRUE(::poll(&memberReady, 1, kWaitMs) == 1 && ::read(writerActed, &watching, 1) == 1 &&
+              watching == 'r')
+      << "the member did not start watching";
   int wrongRounds = testing_support::resultAsAccount(kOwner, kGroup, {kGroup}, [&] {
     int directory = ::open(board.c_str(), O_RDONLY | O_DIRECTORY);
     if (directory < 0) return 30;

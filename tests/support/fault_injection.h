@@ -227,7 +227,11 @@ class FaultInjectingCalls : public platform::SystemCalls,
     return failing(Call::Fchmod) ? -1 : SystemCalls::fchmod(fd, mode);
   }
   int fchown(int fd, uid_t owner, gid_t group) override {
-    return failing(Call::Fchown) ? -1 : SystemCalls::fchown(fd, owner, group);
+    if (failing(Call::Fchown)) return -1;
+    // The owner a pretended root run read from the test's own files is the
+    // test's real account, which an ordinary user may give its files.
+    if (pretending_ && pretendUid_ == 0 && owner == 0) owner = ::geteuid();
+    return SystemCalls::fchown(fd, owner, group);
   }
   int flock(int fd, int operation) override {
     return failing(Call::Flock) ? -1 : SystemCalls::flock(fd, operation);

@@ -2,7 +2,8 @@
 // history: the runs of the hand-worked roll-over table, each over a log of
 // hand-counted calls, for save mode "D" (a fresh log for every run) and for
 // another save mode over a log that holds the month (started afresh after
-// the run that closes a month, as the README's batch file does). Every call
+// the run that closes a month, as the board's batch file in
+// docs/linux-service.md does). Every call
 // of a log is one line "14 ] - Wed 9600 bps", which counts in slot 3 (9600
 // bps), slot 25 (the call total), slot 29 (Wednesday) and slot 49 (14:00),
 // so the statistics file after a run is those four slots' pair and zeros.
