@@ -1,4 +1,5 @@
-// How the programs report an error; there are two forms, and no third.
+// How the programs report an error, in two forms (docs/maintainers.md,
+// "Reporting an error").
 //
 // Failure: every failure of logtally and tallyclear is fatal and carries one
 // of the fixed DOS messages below and the label of the program step that
@@ -6,16 +7,9 @@
 // its label on the way out (atStep), and the program's entry turns it into
 // the fatal error report. Inner routines that have labels of their own stamp
 // first, so a failure carries the label of the innermost labelled routine.
-// Use it wherever a step label is part of the report.
 //
-// A plain message: the programs whose reports no DOS program fixed
-// (tallystats, bulletinview, service-step) write "PROGRAM: WHAT: WHY" to the
-// standard error and end with an exit status of their own. A routine that
-// cannot go on returns the message or throws it as a Refusal, which the
-// program's entry writes once; a Failure from a shared routine becomes one
-// at the place that knows the file (refuseFailure). An outcome that the
-// caller acts on (a file too large, nobody reading the output) is a result,
-// not an error.
+// Refusal: the plain message of the other programs, thrown where a routine
+// cannot go on and written once by the program's entry.
 #pragma once
 
 #include <cstdint>
