@@ -14,6 +14,7 @@
 #include "logtally/command.h"
 #include "platform/command_line.h"
 #include "tallyclear/command.h"
+#include "tallystats/formats.h"
 #include "tallystats/options.h"
 
 namespace {
@@ -229,6 +230,31 @@ TEST(UsageAndManPage, RunTogetherUsageLinesAreFound) {
 }
 
 // The words the check takes for options, and those it must not.
+// The formats that tallystats' manual page names, in each synopsis that
+// takes --format and where the option is described, are those of its table.
+TEST(UsageAndManPage, TallystatsNamesTheFormatsOfItsTable) {
+  const std::string page = manPageText(readManPage("tallystats"));
+  for (bool ofHistory : {false, true}) {
+    std::string forms = "[ --format=";
+    std::string_view between;
+    for (const tallystats::FormatForm& form : tallystats::kFormatForms) {
+      if (ofHistory && !form.ofHistory) continue;
+      forms.append(between).append(form.name);
+      between = " | ";
+    }
+    forms += " ]";
+    EXPECT_NE(page.find(forms), std::string::npos) << "the synopsis lacks " << forms;
+  }
+  const std::size_t option = page.find(".BI --format= FORMAT");
+  ASSERT_NE(option, std::string::npos);
+  const std::string described = page.substr(option, page.find(".TP", option) - option);
+  for (const tallystats::FormatForm& form : tallystats::kFormatForms) {
+    EXPECT_TRUE(described.find("\n.B " + std::string(form.name) + "\n") != std::string::npos ||
+                described.find("\n.BR " + std::string(form.name) + " ") != std::string::npos)
+        << "--format's description does not name " << form.name;
+  }
+}
+
 TEST(UsageAndManPage, OptionsAreFoundByTheirSpelling) {
   EXPECT_EQ(optionsIn("  -h, --help   show (also -?, /?, /h, /help)\n  --color=WHEN  [--bbs NAME]"),
             (std::set<std::string>{"--bbs", "--color", "--help", "-?", "-h", "/?", "/h", "/help"}));
