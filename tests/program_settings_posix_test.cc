@@ -64,6 +64,10 @@ TEST(ProgramSettings, ScanThreadsAreTheHostsOrLogtallyThreads) {
       dir.write("ACTIVITY.LOG", log);
       std::string setting = c.value ? "env LOGTALLY_THREADS='" + std::string(c.value) + "' "
                                     : "env -u LOGTALLY_THREADS ";
+#ifdef LOGTALLY_SANITIZED
+      // LeakSanitizer cannot work under ptrace and would fail the run.
+      setting += "ASAN_OPTIONS=detect_leaks=0 ";
+#endif
       EXPECT_EQ(threadsStarted(dir, setting + program), started(c.threads))
           << program << " with " << setting;
     }
