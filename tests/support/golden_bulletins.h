@@ -41,6 +41,35 @@
 //   holds every call: "%100", "@25@", 66 upper, "@05@" cut to 72 characters,
 //   ending "@0". 9 p.m. holds every call: 100 %, "@25@" and 27 upper (31 of
 //   36 characters).
+// distinct.bbs: 06-20-2026 (day 20), title "Quayside Exchange" ("Quayside").
+//   Every slot 1 to 60, and the "2400-" row's sums of slots 1 and 2, holds a
+//   month count and a year-to-date count unlike each other and unlike every
+//   other slot's, and no two rows of page two draw the same figures, nor the
+//   same figures with their counts changed places: a pair read the wrong way
+//   round cannot pass. The calls, and the weekday, speed, hour and error
+//   correction groups, total 1000 and 10000; graphics 900 and 9000.
+//   Page one. Speed shares of 10000: 2249 -> 22, 2342 -> 23, 1962 -> 19,
+//   1266 -> 12, 786 -> 7, 1395 -> 13. System use 157.25 of 480 hours: 32.76
+//   -> 32; the hours written 157 and 1835. Failure total 600: 161 -> 26, 347
+//   -> 57, 92 -> 15. Logoff total 10000: 81, 10, 3, 4. Per call of 1000 and
+//   10000: minutes 157.25 x 60 / 1000 = 9.435 -> 9 and 1834.75 x 60 / 10000 =
+//   11.01 -> 11; downloads 4321 -> 4, 52345 -> 5; uploads 1234 -> 1, 23456
+//   -> 2; messages 2468 -> 2, 35791 -> 3.
+//   Page two, wide bars of 66: Sun 194 and 1818 -> 18 %, m = 0.194, y =
+//   0.1818: 12.0 -> 12 in common, excess 0.81 -> 0 upper; Mon 68 and 1450 ->
+//   14 %, 4.49 -> 4, excess 5.08 -> 5 lower; Tue 169, 1372 -> 13 %, 9, 2
+//   upper; Wed 180, 1111 -> 11 %, 7, 4 upper; Thr 225, 1555 -> 15 %, 10, 4
+//   upper; Fri 60, 962 -> 9 %, 4, 2 lower; Sat 104, 1732 -> 17 %, 7, 4 lower.
+//   ANSI 312 of 900 and 3132 of 9000 -> 34 %: 22.88 -> 23, excess 0.09 -> 0
+//   lower; RIP 588, 5868 -> 65 %: 43.03 -> 43, excess 0.09 -> 0 upper. Error
+//   correction 6263 of 10000: 62 %. "2400-" 151 and 4591 -> 45 %: 9.97 ->
+//   10, excess 20.33 -> 20 lower; 9600 160, 1962 -> 19 %, 11, 2 lower; 14400
+//   86, 1266 -> 12 %, 6, 2 lower; 19200 286, 786 -> 7 %, 5, 13 upper; 28800
+//   317, 1395 -> 13 %, 9, 11 upper. Hour cells of 28, shares of 1000 and
+//   10000: midnight 59 and 431 -> 4 %, m = 0.059, y = 0.0431: 1.21 -> 1 in
+//   common, excess 0.44 -> 0 upper; 6 p.m. 79 and 290 -> 2 %: 0.81 -> 1,
+//   excess 1.40 -> 1 upper; 5 a.m. 1 and 432 -> 4 %: 0.03 -> 0, excess 1.18
+//   -> 1 lower; the others likewise from the counts below.
 #pragma once
 
 #include <set>
@@ -91,12 +120,36 @@ inline board::StatTable firstOfMonthCopy() {
   });
 }
 
+inline board::StatTable distinctCopy() {
+  board::StatTable copy = copyOf({
+      {1, 95, 2249},     {2, 56, 2342},         {3, 160, 1962},  {4, 86, 1266},
+      {5, 286, 786},     {6, 317, 1395},        {7, 13, 161},    {8, 29, 347},
+      {9, 7, 92},        {10, 811, 8123},       {11, 97, 1043},  {12, 31, 377},
+      {13, 61, 457},     {14, 389, 4567},       {15, 143, 1729}, {16, 4321, 52345},
+      {17, 2468, 35791}, {18, 19, 233},         {19, 77, 883},   {20, 11, 149},
+      {21, 23, 271},     {22, 157.25, 1834.75}, {23, 41, 503},   {24, 1234, 23456},
+      {25, 1000, 10000}, {26, 194, 1818},       {27, 68, 1450},  {28, 169, 1372},
+      {29, 180, 1111},   {30, 225, 1555},       {31, 60, 962},   {32, 104, 1732},
+      {33, 312, 3132},   {34, 588, 5868},       {59, 533, 6263}, {60, 467, 3737},
+  });
+  const float hourMonth[24] = {59, 27, 49, 6, 72, 1,  48, 20, 26, 46, 80, 10,
+                               71, 55, 36, 9, 51, 15, 79, 82, 45, 14, 21, 78};
+  const float hourYear[24] = {431, 367, 117, 282, 442, 432, 91,  275, 446, 284, 635, 237,
+                              502, 306, 513, 340, 878, 604, 290, 114, 351, 531, 624, 908};
+  for (int h = 0; h < 24; ++h) {
+    copy.monthCount[35 + h] = hourMonth[h];
+    copy.yearToDateCount[35 + h] = hourYear[h];
+  }
+  return copy;
+}
+
 inline std::vector<GoldenBulletin> goldenBulletins() {
   return {
       {"bulletins/ordinary.bbs", ordinaryCopy(), "Harbor Lights Online", {2026, 3, 2}, {}},
       {"bulletins/cleared.bbs", board::StatTable{}, "Zed", {2026, 1, 15}, {}},
       // Page two's lines 19 (14400) and 35 (9 p.m.).
       {"bulletins/first_of_month.bbs", firstOfMonthCopy(), "Lighthouse", {2026, 4, 1}, {42, 58}},
+      {"bulletins/distinct.bbs", distinctCopy(), "Quayside Exchange", {2026, 6, 20}, {}},
   };
 }
 
