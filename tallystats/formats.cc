@@ -8,6 +8,7 @@
 #include "board/slots.h"
 #include "platform/cp437.h"
 #include "tallystats/chart_page.h"
+#include "tallystats/json_text.h"
 
 namespace tallystats {
 
@@ -28,24 +29,6 @@ std::array<std::string, 4> slotFigures(const BoardFigures& figures, int slot) {
 
 constexpr std::array<std::string_view, 4> kFigureNames{"month", "year_to_date", "stored_month",
                                                        "stored_year_to_date"};
-
-std::string jsonString(std::string_view utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string jsonOrNull(const std::string& value) { return value.empty() ? "null" : value; }
 

@@ -6,6 +6,7 @@
 
 #include "board/figure_text.h"
 #include "board/slots.h"
+#include "tallystats/json_text.h"
 
 namespace tallystats {
 
@@ -30,24 +31,6 @@ std::string csvField(const std::string& text) {
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
-  }
-  return out + "\"";
-}
-
-std::string jsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (char c : utf8) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
   }
   return out + "\"";
 }
